@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages wavfx needs to build, test and benchmark, skipping those
+# already installed. Works as root or through sudo.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qtbase5-dev libsndfile1-dev librtaudio-dev
+  libgtest-dev libbenchmark-dev
+  pulseaudio pulseaudio-utils xvfb xauth
+  sox hyperfine time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,58 @@
+#include "app/state.h"
+
+#include "wav/wav_file.h"
+
+#include <QDebug>
+#include <QLabel>
+
+Samples vsamps;
+PublishedSamples veffect;
+SF_INFO mysfinfo{};
+
+double changeSpeed_rate = 1.0;
+int echo_num = 4;
+double echo_delay = 300.0;
+double echo_damp = 0.5;
+int snip_maxLen = 441;
+int snip_reps = 15;
+
+Samples readWav(std::string path, std::string* error) {
+    wav::ReadResult read = wav::readFile(path);
+    mysfinfo.frames = read.info.frames;
+    mysfinfo.samplerate = read.info.samplerate;
+    mysfinfo.channels = read.info.channels;
+    mysfinfo.format = read.info.format;
+    if (error)
+        *error = read.error;
+    return std::move(read.samples);
+}
+
+bool writeWav(std::string path, const Samples& samples, std::string* error) {
+    const std::string reason = wav::writeFile(path, samples);
+    if (error)
+        *error = reason;
+    return reason.empty();
+}
+
+void doRemoveDC() { veffect.publish(removeDc(vsamps)); }
+void doNormalize(double targetDb) { veffect.publish(normalize(vsamps, targetDb)); }
+void doAmplify(double target) { veffect.publish(amplify(vsamps, target)); }
+void doReverse() { veffect.publish(reverse(vsamps)); }
+
+void doEchos() {
+    Samples out = echo(vsamps, {echo_num, echo_delay, echo_damp});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] > 1.0)
+            qDebug() << quint64(i) << " clipped ";
+    veffect.publish(std::move(out));
+}
+
+void doChangeSpeed(double rate) { veffect.publish(changeSpeed(vsamps, rate)); }
+
+void doRandomSnips(QLabel* label, const RandomInt& randomInt) {
+    Samples out = randomSnips(vsamps, {snip_maxLen, snip_reps}, randomInt);
+    const int count = static_cast<int>(out.size());
+    label->setNum(count / 44100.0);
+    qDebug() << "count " << count << " " << quint64(out.size());
+    veffect.publish(std::move(out));
+}

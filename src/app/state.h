@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/published_samples.h"
+#include "effects/effects.h"
+#include "wav/samples.h"
+
+#include <sndfile.h>
+
+#include <string>
+
+class QLabel;
+
+// The process-wide state every command works on. It lives for the whole run and is
+// touched on the GUI thread only, except the processed samples, which playback reads.
+
+extern Samples vsamps;           // the samples of the file opened last, as read
+extern PublishedSamples veffect; // the processed samples: played and saved
+extern SF_INFO mysfinfo;         // the header of the file opened last
+
+// Effect parameters, written by the controls and read by the effects.
+extern double changeSpeed_rate;
+extern int echo_num;
+extern double echo_delay;
+extern double echo_damp;
+extern int snip_maxLen;
+extern int snip_reps;
+
+// Reads a file into new samples and records its header in mysfinfo. A file that cannot
+// be opened gives no samples and an all-zero header; `error`, when given, receives the
+// reason (empty on success). Throws std::bad_alloc or std::length_error, leaving
+// mysfinfo as it was, when the samples cannot be held in memory.
+Samples readWav(std::string path, std::string* error = nullptr);
+// Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
+// `error`, when given, receives the reason of a failure.
+bool writeWav(std::string path, const Samples& samples, std::string* error = nullptr);
+
+// The effects, from vsamps into veffect.
+void doRemoveDC();
+void doNormalize(double targetDb);
+void doAmplify(double target);
+void doReverse();
+void doEchos();
+void doChangeSpeed(double rate);
+// Shows the length of the result in seconds on `label`.
+void doRandomSnips(QLabel* label, const RandomInt& randomInt = get_rand_int);

@@ -1,0 +1,139 @@
+#include "cli/cli_run.h"
+
+#include "stats/stats_report.h"
+#include "wav/sfinfo_report.h"
+#include "wav/wav_file.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#ifndef WAVFX_VERSION
+#define WAVFX_VERSION "0"
+#endif
+
+namespace {
+
+// Statistics read the file a block at a time: memory stays small whatever its length.
+constexpr std::size_t kStatsBlockFrames = 1 << 16;
+
+void printLines(std::ostream& out, const QStringList& lines) {
+    for (const QString& line : lines)
+        out << line.toStdString() << '\n';
+}
+
+int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
+    err << "wavfx-cli: cannot " << what << " '" << path << "': " << why << '\n';
+    return 1;
+}
+
+std::string jsonNumber(double value) {
+    if (!std::isfinite(value))
+        return "null";
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+void printJson(std::ostream& out, const StatsSummary& s) {
+    out << "{\"samples\":" << s.samples << ",\"seconds\":" << jsonNumber(s.seconds())
+        << ",\"dc_offset\":" << jsonNumber(s.dcOffset()) << ",\"min_level\":" << jsonNumber(s.lowest)
+        << ",\"max_level\":" << jsonNumber(s.highest) << ",\"peak_db\":" << jsonNumber(s.peakdB())
+        << ",\"rms\":" << jsonNumber(s.rms()) << ",\"peak_count\":" << s.peakCount()
+        << ",\"clipped\":" << s.clipped() << "}\n";
+}
+
+int info(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    wav::Reader reader(command.input);
+    if (!reader.ok())
+        return cannot(err, "read", command.input, reader.error());
+    printLines(out, sfInfoLines(reader.info()));
+    return 0;
+}
+
+int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    wav::Reader reader(command.input);
+    if (!reader.ok())
+        return cannot(err, "read", command.input, reader.error());
+    // Frames the header claims but the file does not deliver count as 0.0, as they do
+    // when the whole file is read.
+    std::uint64_t remaining = std::uint64_t(std::max<sf_count_t>(reader.info().frames, 0));
+    std::vector<double> block(std::min<std::uint64_t>(remaining, kStatsBlockFrames));
+    StatsSummary summary;
+    bool delivering = true;
+    while (remaining > 0) {
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(remaining, block.size()));
+        std::size_t got = delivering ? reader.read(block.data(), want) : 0;
+        if (got < want) {
+            delivering = false;
+            std::fill(block.begin() + std::ptrdiff_t(got), block.begin() + std::ptrdiff_t(want), 0.0);
+        }
+        summary.add(block.data(), want);
+        remaining -= want;
+    }
+    if (command.json)
+        printJson(out, summary);
+    else
+        printLines(out, statsLines(summary));
+    return 0;
+}
+
+Samples applyEffect(const CliCommand& command, const Samples& in) {
+    const std::string& effect = command.effect;
+    if (effect == "remove-dc")
+        return removeDc(in);
+    if (effect == "normalize")
+        return normalize(in, command.normalizeDb);
+    if (effect == "amplify")
+        return amplify(in, command.amplifyPeak);
+    if (effect == "reverse")
+        return reverse(in);
+    if (effect == "echo")
+        return echo(in, command.echo);
+    if (effect == "speed")
+        return changeSpeed(in, command.speedRate);
+    return randomSnips(in, command.snips,
+                       command.seed ? seededRandomInt(*command.seed) : RandomInt(get_rand_int));
+}
+
+int apply(const CliCommand& command, std::ostream& err) {
+    Samples result;
+    try {
+        wav::ReadResult read = wav::readFile(command.input);
+        if (!read.ok())
+            return cannot(err, "read", command.input, read.error);
+        result = applyEffect(command, read.samples);
+    } catch (const std::bad_alloc&) {
+        return cannot(err, "process", command.input, "not enough memory for its samples");
+    } catch (const std::length_error&) {
+        return cannot(err, "process", command.input, "too many samples to hold in memory");
+    }
+    const std::string error = wav::writeFile(command.output, result);
+    if (!error.empty())
+        return cannot(err, "write", command.output, error);
+    return 0;
+}
+
+} // namespace
+
+int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    switch (command.kind) {
+    case CliCommand::Kind::Help:
+        out << kCliUsage;
+        return 0;
+    case CliCommand::Kind::Version:
+        out << "wavfx-cli " << WAVFX_VERSION << '\n';
+        return 0;
+    case CliCommand::Kind::Info:
+        return info(command, out, err);
+    case CliCommand::Kind::Stats:
+        return stats(command, out, err);
+    case CliCommand::Kind::Apply:
+        return apply(command, err);
+    }
+    return 2;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "wav/samples.h"
+
+// Level measures over a sound. Sums run from the first sample to the last with one
+// running value, so results agree bit for bit wherever they are computed. The lowest
+// and highest levels start from 0.0, and nothing guards an empty sound: its mean and
+// RMS are NaN and its peak is minus infinity.
+
+// 20 * log10(value / reference): an amplitude ratio in dB.
+double calc_dB(double value, double reference);
+// Mean of the samples (the DC offset).
+double getDCoffset(const Samples& samples);
+// The smaller of 0.0 and the lowest sample.
+double getMinSample(const Samples& samples);
+// The larger of 0.0 and the highest sample.
+double getMaxSample(const Samples& samples);
+// The largest magnitude in dB relative to 1.0.
+double getPeakdB(const Samples& samples);
+// Root mean square of the samples.
+double getRMSamplitude(const Samples& samples);
+
+// The peak level in dB given the highest and lowest level (as getMaxSample and
+// getMinSample give them): shared by getPeakdB and the statistics report.
+double peakdBFromLevels(double highest, double lowest);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "wav/samples.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Everything the statistics report shows, gathered in one pass over the samples. Each
+// running value is updated in sample order exactly as its measure computes it alone,
+// so the figures are bit for bit those of the single measures.
+struct StatsSummary {
+    std::uint64_t samples = 0;
+    double sum = 0.0;
+    double sumSquares = 0.0;
+    double lowest = 0.0;  // as getMinSample
+    double highest = 0.0; // as getMaxSample
+    std::int64_t atHighest = 0; // samples x >= highest (reset when highest rises)
+    std::int64_t atLowest = 0;  // samples x <= lowest (reset when lowest falls)
+    std::int64_t above = 0;     // samples > 1.0
+    std::int64_t below = 0;     // samples < -1.0
+
+    // Adds samples that follow those already added.
+    void add(const double* x, std::size_t count);
+    void add(const Samples& x) { add(x.data(), x.size()); }
+
+    double seconds() const;
+    double dcOffset() const;
+    double peakdB() const;
+    double rms() const;
+    // Samples that reach the highest or the lowest level (every zero, when no sample
+    // is positive or none negative).
+    std::int64_t peakCount() const;
+    std::int64_t clipped() const { return above + below; }
+};
+
+StatsSummary summarize(const Samples& samples);

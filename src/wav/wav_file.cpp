@@ -1,0 +1,164 @@
+#include "wav/wav_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wav {
+
+namespace {
+
+// Frames of a multi-channel file are mixed down a block at a time, so that reading
+// needs one double per frame plus this block, not one per channel value.
+constexpr std::size_t kMixBlockFrames = 8192;
+
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+} // namespace
+
+Reader::Reader(const std::string& path) {
+    SF_INFO info{};
+    file_ = SndFile(sf_open(path.c_str(), SFM_READ, &info));
+    if (file_)
+        info_ = info;
+    else
+        error_ = sf_strerror(nullptr);
+}
+
+std::size_t Reader::read(double* out, std::size_t frames) {
+    if (!file_ || frames == 0)
+        return 0;
+    const std::size_t channels = static_cast<std::size_t>(info_.channels);
+    if (channels == 1)
+        return static_cast<std::size_t>(sf_read_double(file_.get(), out, sf_count_t(frames)));
+
+    if (interleaved_.empty())
+        interleaved_.resize(kMixBlockFrames * channels);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t want = std::min(kMixBlockFrames, frames - done);
+        const auto got =
+            static_cast<std::size_t>(sf_readf_double(file_.get(), interleaved_.data(), sf_count_t(want)));
+        const double* frame = interleaved_.data();
+        for (std::size_t f = 0; f < got; ++f, frame += channels) {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += frame[c];
+            out[done + f] = sum / double(channels);
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+ReadResult readFile(const std::string& path) {
+    Reader reader(path);
+    ReadResult result;
+    if (!reader.ok()) {
+        result.error = reader.error();
+        return result;
+    }
+    const sf_count_t frames = std::max<sf_count_t>(reader.info().frames, 0);
+    if (std::uint64_t(frames) > result.samples.max_size())
+        throw std::length_error("more frames than memory can hold");
+    result.samples.resize(std::size_t(frames));
+    const std::size_t got = reader.read(result.samples.data(), result.samples.size());
+    std::fill(result.samples.begin() + std::ptrdiff_t(got), result.samples.end(), 0.0);
+    result.info = reader.info();
+    return result;
+}
+
+SF_INFO savedFileInfo() {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+    return info;
+}
+
+namespace {
+
+// Writes the whole sound through an open descriptor; returns the reason of a failure.
+std::string writeSound(int fd, const Samples& samples) {
+    SF_INFO info = savedFileInfo();
+    SndFile file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
+    if (!file)
+        return sf_strerror(nullptr);
+    const auto count = sf_count_t(samples.size());
+    if (sf_write_double(file.get(), samples.data(), count) != count)
+        return sf_strerror(file.get());
+    if (const int rc = file.close())
+        return sf_error_number(rc);
+    return {};
+}
+
+// Targets that are not regular files (a device, a pipe) cannot be replaced by a
+// rename; they are written in place.
+std::string writeInPlace(const std::string& path, const Samples& samples) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return systemError("cannot open");
+    std::string error = writeSound(fd, samples);
+    if (::close(fd) != 0 && error.empty())
+        error = systemError("cannot close");
+    return error;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+std::string writeFile(const std::string& path, const Samples& samples) {
+    if (path.empty())
+        return "no file name given";
+
+    std::string target = path;
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode))
+            return writeInPlace(path, samples);
+        // Saving through a link replaces the file it points at, not the link.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return systemError("cannot create a file beside it");
+
+    std::string error;
+    if (::fchmod(fd, exists ? existing.st_mode & 07777 : newFileMode()) != 0)
+        error = systemError("cannot set permissions");
+    if (error.empty())
+        error = writeSound(fd, samples);
+    // The old file is only replaced by data that is known to be on disk.
+    if (error.empty() && exists && ::fsync(fd) != 0)
+        error = systemError("cannot flush");
+    if (::close(fd) != 0 && error.empty())
+        error = systemError("cannot close");
+    if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = systemError("cannot replace");
+    if (!error.empty())
+        ::unlink(temp.c_str());
+    return error;
+}
+
+} // namespace wav

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "wav/samples.h"
+#include "wav/sndfile_owner.h"
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace wav {
+
+// An open sound file delivering one value per frame: the sample itself for a
+// one-channel file, the mean of the frame's channels otherwise.
+class Reader {
+  public:
+    explicit Reader(const std::string& path);
+
+    bool ok() const { return static_cast<bool>(file_); }
+    // libsndfile's reason when the file could not be opened.
+    const std::string& error() const { return error_; }
+    // The file's own header: all zero when it could not be opened.
+    const SF_INFO& info() const { return info_; }
+
+    // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
+    // end of the file or on a damaged one).
+    std::size_t read(double* out, std::size_t frames);
+
+  private:
+    SF_INFO info_{};
+    SndFile file_;
+    std::string error_;
+    std::vector<double> interleaved_;
+};
+
+struct ReadResult {
+    Samples samples;
+    SF_INFO info{};
+    std::string error; // empty when the file was read
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a whole file: one value per frame, frames the file claims but does not deliver
+// are 0.0. When the file cannot be opened the result is empty, the info all zero and
+// the error set. Throws std::bad_alloc or std::length_error when the frames cannot be
+// held in memory; the file is closed by then.
+ReadResult readFile(const std::string& path);
+
+// Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
+// is replaced only once the new one is completely written; on failure it stays as it
+// was and no partial file remains. Returns the reason of a failure, empty on success.
+std::string writeFile(const std::string& path, const Samples& samples);
+
+// The header every saved file carries.
+SF_INFO savedFileInfo();
+
+} // namespace wav

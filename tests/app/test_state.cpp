@@ -1,0 +1,146 @@
+#include "app/state.h"
+
+#include "wav/wav_file.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+
+#include <cmath>
+
+using fixtures::samples;
+using fixtures::values;
+
+namespace {
+
+// Collects what the effects write to the debug stream.
+QStringList debugLines;
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg)
+        debugLines << message;
+}
+
+class State : public testing::Test {
+  protected:
+    void SetUp() override {
+        debugLines.clear();
+        previous_ = qInstallMessageHandler(collect);
+    }
+    void TearDown() override {
+        qInstallMessageHandler(previous_);
+        echo_num = 4;
+        echo_delay = 300.0;
+        echo_damp = 0.5;
+        snip_maxLen = 441;
+        snip_reps = 15;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(State, StartsWithTheInitialValues) {
+    EXPECT_TRUE(vsamps.empty());
+    EXPECT_TRUE(veffect.current().empty());
+    EXPECT_EQ(mysfinfo.frames, 0);
+    EXPECT_EQ(mysfinfo.format, 0);
+    EXPECT_EQ(changeSpeed_rate, 1.0);
+    EXPECT_EQ(echo_num, 4);
+    EXPECT_EQ(echo_delay, 300.0);
+    EXPECT_EQ(echo_damp, 0.5);
+    EXPECT_EQ(snip_maxLen, 441);
+    EXPECT_EQ(snip_reps, 15);
+}
+
+TEST_F(State, ReadWavRecordsTheHeaderAndFailuresZeroIt) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("22050-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                                     std::vector<double>(1000, 0.25)));
+    std::string error = "stale";
+    EXPECT_EQ(readWav(path, &error).size(), 1000u);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(mysfinfo.frames, 1000);
+    EXPECT_EQ(mysfinfo.samplerate, 22050);
+    EXPECT_EQ(mysfinfo.channels, 1);
+    EXPECT_EQ(mysfinfo.format, 0x10002);
+
+    EXPECT_TRUE(readWav(dir.file("missing.wav"), &error).empty());
+    EXPECT_NE(error, "");
+    EXPECT_EQ(mysfinfo.frames, 0);
+    EXPECT_EQ(mysfinfo.samplerate, 0);
+    EXPECT_EQ(mysfinfo.channels, 0);
+    EXPECT_EQ(mysfinfo.format, 0);
+}
+
+TEST_F(State, WriteWavReportsSuccessAndFailure) {
+    fixtures::TempDir dir;
+    std::string error;
+    EXPECT_TRUE(writeWav(dir.file("out.wav"), samples({0.5, 1.5}), &error));
+    EXPECT_EQ(values(wav::readFile(dir.file("out.wav")).samples), (std::vector<double>{0.5, 1.5}));
+    EXPECT_FALSE(writeWav(dir.file("none/out.wav"), samples({0.5}), &error));
+    EXPECT_NE(error, "");
+}
+
+TEST_F(State, EffectsRebuildTheProcessedSamplesFromTheSamplesAsRead) {
+    vsamps = samples({0.1, 0.3, -0.2});
+    const std::vector<double> asRead = values(vsamps);
+    doReverse();
+    EXPECT_EQ(values(veffect.current()), values(reverse(vsamps)));
+    doReverse();
+    EXPECT_EQ(values(veffect.current()), values(reverse(vsamps)));
+    doRemoveDC();
+    EXPECT_EQ(values(veffect.current()), values(removeDc(vsamps)));
+    doNormalize(-3.0);
+    EXPECT_EQ(values(veffect.current()), values(normalize(vsamps, -3.0)));
+    doAmplify(0.2);
+    EXPECT_EQ(values(veffect.current()), values(amplify(vsamps, 0.2)));
+    doChangeSpeed(0.5);
+    EXPECT_EQ(values(veffect.current()), values(changeSpeed(vsamps, 0.5)));
+    EXPECT_EQ(values(vsamps), asRead);
+    vsamps.clear();
+}
+
+TEST_F(State, EchoReportsEverySampleAboveOneOnTheDebugStream) {
+    // With damp 0.5 and a 1 ms delay (44 samples): position 44 holds 0.8 + 0.4 = 1.2,
+    // position 45 holds 0.6 + 0.3 = 0.9, position 46 holds -1.0 - 0.5 = -1.5.
+    Samples x(47, 0.0);
+    x[0] = 0.8;
+    x[1] = 0.6;
+    x[2] = -1.0;
+    x[44] = 0.8;
+    x[45] = 0.6;
+    x[46] = -1.0;
+    vsamps = x;
+    echo_num = 1;
+    echo_delay = 1.0;
+    doEchos();
+    EXPECT_EQ(veffect.current().size(), 47u + 88u);
+    EXPECT_EQ(debugLines, QStringList{"44  clipped "});
+    vsamps.clear();
+}
+
+TEST_F(State, RandomSnipsShowsItsSecondsAndCount) {
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QLabel label;
+    vsamps = fixtures::noise(1000);
+    snip_maxLen = 50;
+    snip_reps = 2;
+    doRandomSnips(&label, [](int, int) { return 1; });
+    EXPECT_EQ(veffect.current().size(), 15000u);
+    EXPECT_EQ(label.text(), QString::number(15000 / 44100.0));
+    EXPECT_EQ(debugLines, QStringList{"count  15000   15000"});
+
+    debugLines.clear();
+    snip_reps = 1;
+    doRandomSnips(&label);
+    EXPECT_EQ(label.text(), "0");
+    EXPECT_EQ(debugLines, QStringList{"count  0   0"});
+    vsamps.clear();
+}
+
+} // namespace

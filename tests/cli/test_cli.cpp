@@ -1,0 +1,176 @@
+#include "effects/effects.h"
+#include "stats/stats_report.h"
+#include "wav/sfinfo_report.h"
+#include "wav/wav_file.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+
+using fixtures::bits;
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QString& program, const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Outcome cli(const QStringList& args) { return run(WAVFX_CLI, args); }
+
+QStringList lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
+
+class Cli : public testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = dir_.file("in-22050-2-16.wav");
+        std::vector<double> frames;
+        const Samples noise = fixtures::noise(2 * 3000, 11);
+        for (double x : noise)
+            frames.push_back(std::round(x * 30000) / 32768.0);
+        frames[10] = 0.999;
+        ASSERT_TRUE(fixtures::writeSound(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, frames));
+        asRead_ = wav::readFile(input_).samples;
+    }
+    QString in() const { return QString::fromStdString(input_); }
+    QString file(const char* name) const { return QString::fromStdString(dir_.file(name)); }
+
+    fixtures::TempDir dir_;
+    std::string input_;
+    Samples asRead_;
+};
+
+TEST_F(Cli, HelpAndVersion) {
+    Outcome r = cli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage:"));
+    r = cli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("wavfx-cli ")) << r.out.toStdString();
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwoAndAHint) {
+    for (const QStringList& args : {QStringList{}, QStringList{"play", "x"},
+                                    QStringList{"apply", "speed", "--rate", "4", "a", "b"}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains("Try 'wavfx-cli --help'")) << r.err.toStdString();
+    }
+}
+
+TEST_F(Cli, InfoPrintsTheFileInformationLines) {
+    const Outcome r = cli({"info", in()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), sfInfoLines(wav::readFile(input_).info));
+    EXPECT_EQ(lines(r.out)[1], "SF_INFO format 10002 hex ");
+}
+
+TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
+    Outcome r = cli({"stats", in()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), statsLines(summarize(asRead_)));
+
+    r = cli({"stats", "--json", in()});
+    EXPECT_EQ(r.status, 0);
+    const StatsSummary s = summarize(asRead_);
+    EXPECT_TRUE(r.out.startsWith("{\"samples\":3000,\"seconds\":")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString("\"max_level\":%1,").arg(s.highest, 0, 'g', 17)));
+    EXPECT_TRUE(r.out.contains(QString("\"peak_count\":%1,").arg(s.peakCount())));
+}
+
+TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNonFiniteValues) {
+    const std::string empty = dir_.file("empty.wav");
+    ASSERT_EQ(wav::writeFile(empty, Samples()), "");
+    const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "{\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
+                     "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
+}
+
+struct ApplyCase {
+    QStringList args;
+    std::function<Samples(const Samples&)> effect;
+};
+
+TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
+    const std::vector<ApplyCase> cases = {
+        {{"remove-dc"}, [](const Samples& x) { return removeDc(x); }},
+        {{"normalize", "--db", "-3"}, [](const Samples& x) { return normalize(x, -3.0); }},
+        {{"amplify"}, [](const Samples& x) { return amplify(x, 0.5); }},
+        {{"amplify", "--peak", "0.9"}, [](const Samples& x) { return amplify(x, 0.9); }},
+        {{"reverse"}, [](const Samples& x) { return reverse(x); }},
+        {{"echo"}, [](const Samples& x) { return echo(x, {}); }},
+        {{"echo", "--count=1", "--delay=10", "--damp=0.3"},
+         [](const Samples& x) { return echo(x, {1, 10.0, 0.3}); }},
+        {{"speed", "--rate", "1.5"}, [](const Samples& x) { return changeSpeed(x, 1.5); }},
+        {{"speed", "--rate", "0"}, [](const Samples& x) { return changeSpeed(x, 0.0); }},
+        {{"snips", "--length", "60", "--reps", "3", "--seed", "99"},
+         [](const Samples& x) { return randomSnips(x, {60, 3}, seededRandomInt(99)); }},
+    };
+    for (const ApplyCase& c : cases) {
+        const QString out = file("out.wav");
+        const Outcome r = cli(QStringList{"apply"} + c.args + QStringList{in(), out});
+        ASSERT_EQ(r.status, 0) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
+        const wav::ReadResult saved = wav::readFile(out.toStdString());
+        const Samples expected = c.effect(asRead_);
+        EXPECT_EQ(saved.info.format, 0x10007);
+        EXPECT_EQ(saved.info.samplerate, 44100);
+        ASSERT_EQ(saved.samples.size(), expected.size()) << c.args.join(' ').toStdString();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(bits(saved.samples[i]), bits(expected[i])) << c.args.join(' ').toStdString();
+    }
+}
+
+TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
+    const std::string bogus = dir_.file("bogus.wav");
+    std::ofstream(bogus) << "RIFF but not really";
+    for (const QString& bad : {QString::fromStdString(bogus), file("missing.wav")}) {
+        for (const QStringList& args :
+             {QStringList{"info", bad}, QStringList{"stats", bad}, QStringList{"apply", "reverse", bad, file("o.wav")}}) {
+            const Outcome r = cli(args);
+            EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + bad + "': ")) << r.err.toStdString();
+            EXPECT_EQ(lines(r.err).size(), 1);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
+}
+
+TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
+    Outcome r = cli({"apply", "reverse", in(), file("no/such/dir/out.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot write '" + file("no/such/dir/out.wav") + "': "));
+
+    // A write that fails part-way (here: a file size limit, as a full disk would).
+    const std::string precious = dir_.file("precious.wav");
+    ASSERT_EQ(wav::writeFile(precious, fixtures::noise(100)), "");
+    r = run("bash", {"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" apply echo \"$1\" \"$2\"",
+                     WAVFX_CLI, in(), QString::fromStdString(precious)});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
+    EXPECT_EQ(fixtures::values(wav::readFile(precious).samples), fixtures::values(fixtures::noise(100)));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "cli/cli_args.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CliParse parse(std::vector<std::string> args) { return parseCliArgs(args); }
+
+TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
+    auto p = parse({"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_EQ(p.command->effect, "echo");
+    EXPECT_EQ(p.command->echo.count, 2);
+    EXPECT_EQ(p.command->echo.delayMs, 120.5);
+    EXPECT_EQ(p.command->echo.damp, 0.25);
+    EXPECT_EQ(p.command->input, "in.wav");
+    EXPECT_EQ(p.command->output, "out.wav");
+
+    p = parse({"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_EQ(p.command->snips.length, 50);
+    EXPECT_EQ(p.command->snips.reps, 2);
+    EXPECT_EQ(p.command->seed, 4294967295u);
+
+    p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_EQ(p.command->normalizeDb, -48.0);
+    EXPECT_EQ(p.command->input, "-in.wav");
+}
+
+TEST(CliArgs, DefaultsAreTheWindowsStartingValues) {
+    const auto p = parse({"apply", "speed", "a", "b"});
+    ASSERT_TRUE(p.command);
+    EXPECT_EQ(p.command->speedRate, 1.0);
+    EXPECT_EQ(p.command->amplifyPeak, 0.5);
+    EXPECT_EQ(p.command->normalizeDb, 0.0);
+    EXPECT_EQ(p.command->echo.count, 4);
+    EXPECT_EQ(p.command->echo.delayMs, 300.0);
+    EXPECT_EQ(p.command->echo.damp, 0.5);
+    EXPECT_EQ(p.command->snips.length, 441);
+    EXPECT_EQ(p.command->snips.reps, 15);
+    EXPECT_FALSE(p.command->seed);
+}
+
+class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CliUsageError, IsRejectedWithAReason) {
+    const auto p = parse(GetParam());
+    EXPECT_FALSE(p.command);
+    EXPECT_FALSE(p.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsageError,
+    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate", "a"},
+                    std::vector<std::string>{"info"}, std::vector<std::string>{"info", "a", "b"},
+                    std::vector<std::string>{"stats", "--csv", "a"},
+                    std::vector<std::string>{"apply", "chorus", "a", "b"},
+                    std::vector<std::string>{"apply", "reverse", "a"},
+                    std::vector<std::string>{"apply", "reverse", "a", "b", "c"},
+                    std::vector<std::string>{"apply", "reverse", "--db", "1", "a", "b"},
+                    std::vector<std::string>{"apply", "normalize", "--db", "1", "a", "b"},
+                    std::vector<std::string>{"apply", "normalize", "--db", "loud", "a", "b"},
+                    std::vector<std::string>{"apply", "amplify", "--peak", "nan", "a", "b"},
+                    std::vector<std::string>{"apply", "echo", "--count", "2.5", "a", "b"},
+                    std::vector<std::string>{"apply", "echo", "--count", "5", "a", "b"},
+                    std::vector<std::string>{"apply", "echo", "--delay", "1001", "a", "b"},
+                    std::vector<std::string>{"apply", "speed", "--rate", "inf", "a", "b"},
+                    std::vector<std::string>{"apply", "snips", "--reps", "0", "a", "b"},
+                    std::vector<std::string>{"apply", "snips", "--seed", "-1", "a", "b"},
+                    std::vector<std::string>{"apply", "speed", "a", "b", "--rate"},
+                    std::vector<std::string>{"--help", "extra"}));
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "stats/measures.h"
+#include "stats/stats_report.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cmath>
+
+using fixtures::bits;
+using fixtures::samples;
+
+namespace {
+
+QStringList report(const Samples& x) { return statsLines(summarize(x)); }
+
+TEST(StatsReport, WorkedExample) {
+    EXPECT_EQ(report(samples({0.5, -0.25, 1.5, -1.0, -2.0})),
+              (QStringList{"Samples: 5", "Length s: 0.000113378684807",
+                           "DC offset: -0.250000000000000", "Min level: -2.000000000000000",
+                           "Max level: 1.500000000000000", "Peak Level dB: 6.020599913279624",
+                           "RMS amplitude: 1.229837387624884", "Peak count: 2",
+                           "Clipped samples: 2"}));
+}
+
+TEST(StatsReport, EmptySound) {
+    EXPECT_EQ(report(Samples()),
+              (QStringList{"Samples: 0", "Length s: 0.000000000000000", "DC offset: nan",
+                           "Min level: 0.000000000000000", "Max level: 0.000000000000000",
+                           "Peak Level dB: -inf", "RMS amplitude: nan", "Peak count: 0",
+                           "Clipped samples: 0"}));
+}
+
+TEST(StatsReport, LengthAssumes44100SamplesPerSecondAndIgnoresTheLocale) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(doCalcLengthSeconds(summarize(Samples(44100, 0.0))), "Length s: 1.000000000000000");
+    EXPECT_EQ(doCalcLengthSeconds(summarize(Samples(22050, 0.0))), "Length s: 0.500000000000000");
+    EXPECT_EQ(doCalcNumSamples(summarize(Samples(1234567, 0.0))), "Samples: 1234567");
+    QLocale::setDefault(QLocale::c());
+}
+
+struct CountCase {
+    std::vector<double> x;
+    std::int64_t peakCount;
+    std::int64_t clipped;
+};
+
+class PeakAndClipCounts : public testing::TestWithParam<CountCase> {};
+
+TEST_P(PeakAndClipCounts, MatchTheirDefinitions) {
+    const StatsSummary s = summarize(samples(GetParam().x));
+    EXPECT_EQ(s.peakCount(), GetParam().peakCount);
+    EXPECT_EQ(s.clipped(), GetParam().clipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeakAndClipCounts,
+    testing::Values(CountCase{{0.5, -0.25, 1.5, -1.0, -2.0}, 2, 2},
+                    CountCase{{0.25, 0.5, 0.5}, 2, 0},        // the two 0.5, lowest is 0.0
+                    CountCase{{0.0, 0.5, 0.0, 0.25}, 3, 0},   // 0.5 and both zeros
+                    CountCase{std::vector<double>(1000, 0.0), 1000, 0},
+                    CountCase{{-0.0, 0.0, -0.0}, 3, 0},       // -0.0 reaches level 0.0 too
+                    CountCase{{1.0, -1.0, 1.0000001, -1.0000001}, 2, 2},
+                    CountCase{{std::nan(""), 0.3, std::nan("")}, 1, 0},
+                    CountCase{{0.0, 0.0, 0.3, 0.3, -0.1, 0.0}, 3, 0}));
+
+// The report gathers every figure in one pass; each must be bit for bit what its
+// measure gives alone, and adding the sound in blocks must not change anything.
+TEST(StatsSummary, EqualsTheSingleMeasuresBitForBit) {
+    std::vector<std::vector<double>> inputs = {fixtures::adversarialValues()};
+    std::vector<double> noisy = fixtures::values(fixtures::noise(10007, 3));
+    for (std::size_t i = 0; i < noisy.size(); i += 97)
+        noisy[i] = i % 2 ? -0.0 : noisy[i] * 1e-310;
+    inputs.push_back(noisy);
+    inputs.push_back({-0.5, -0.25, -0.5});
+    inputs.push_back({0.0});
+
+    for (const auto& v : inputs) {
+        const Samples x = samples(v);
+        StatsSummary blocks;
+        for (std::size_t at = 0; at < x.size(); at += 1000)
+            blocks.add(x.data() + at, std::min<std::size_t>(1000, x.size() - at));
+        for (const StatsSummary& s : {summarize(x), blocks}) {
+            EXPECT_EQ(bits(s.dcOffset()), bits(getDCoffset(x)));
+            EXPECT_EQ(bits(s.lowest), bits(getMinSample(x)));
+            EXPECT_EQ(bits(s.highest), bits(getMaxSample(x)));
+            EXPECT_EQ(bits(s.peakdB()), bits(getPeakdB(x)));
+            EXPECT_EQ(bits(s.rms()), bits(getRMSamplitude(x)));
+
+            const double hi = getMaxSample(x), lo = getMinSample(x);
+            std::int64_t peaks = 0, clipped = 0;
+            for (double e : x) {
+                peaks += e >= hi || e <= lo;
+                clipped += e > 1.0 || e < -1.0;
+            }
+            EXPECT_EQ(s.peakCount(), peaks);
+            EXPECT_EQ(s.clipped(), clipped);
+        }
+    }
+}
+
+} // namespace

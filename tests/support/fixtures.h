@@ -1,0 +1,84 @@
+#pragma once
+
+#include "qt_printers.h"
+#include "wav/samples.h"
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wavfx-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Writes a sound file through libsndfile: `values` are interleaved frames.
+inline bool writeSound(const std::string& path, int format, int channels, int rate,
+                       const std::vector<double>& values) {
+    SF_INFO info{};
+    info.format = format;
+    info.channels = channels;
+    info.samplerate = rate;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const auto count = sf_count_t(values.size());
+    const bool written = sf_write_double(file, values.data(), count) == count;
+    return sf_close(file) == 0 && written;
+}
+
+inline Samples samples(std::initializer_list<double> values) { return Samples(values); }
+inline Samples samples(const std::vector<double>& values) {
+    return Samples(values.begin(), values.end());
+}
+inline std::vector<double> values(const Samples& s) { return std::vector<double>(s.begin(), s.end()); }
+
+inline std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Values that trip up reorderings and shortcuts: signed zeros, NaN, infinities,
+// subnormals, ties for the extremes, values beyond full scale.
+inline std::vector<double> adversarialValues() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    return {0.0,  -0.0, 0.5,  -0.5,  0.5,  1.0,   -1.0,  1.5, -2.0, tiny, -tiny, 1e-310,
+            nan,  0.25, -2.0, 1.5,   inf,  -inf,  0.1,   0.2, 0.3,  1e300, -1e300, 3e-5,
+            -0.0, 0.0,  0.75, 0.125, -0.0, 1e-20, -1e-20};
+}
+
+// A deterministic sound of `n` ordinary sample values in -1..1.
+inline Samples noise(std::size_t n, std::uint32_t seed = 1) {
+    Samples s(n);
+    std::uint32_t state = seed;
+    for (double& x : s) {
+        state = state * 1664525u + 1013904223u;
+        x = (double(state >> 8) / double(1u << 24)) * 2.0 - 1.0;
+    }
+    return s;
+}
+
+} // namespace fixtures

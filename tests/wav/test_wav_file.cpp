@@ -1,0 +1,214 @@
+#include "wav/wav_file.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using fixtures::bits;
+using fixtures::TempDir;
+
+namespace {
+
+struct FixtureCase {
+    const char* name; // rate-channels-encoding
+    int format;
+    int channels;
+    int rate;
+    int frames;
+    int bitsPerSample; // 0 for float encodings
+};
+
+// The value of channel c of frame f: small multiples of the format's step, so that the
+// stored and the read value are known exactly.
+int step(int f, int c) { return (f * 7 + c * 13) % 200 - 100; }
+
+// Writes the fixture through libsndfile and returns the values a reader should give:
+// one per frame, the mean of the frame's channels summed in channel order.
+std::vector<double> makeFixture(const std::string& path, const FixtureCase& fc) {
+    SF_INFO info{};
+    info.format = fc.format;
+    info.channels = fc.channels;
+    info.samplerate = fc.rate;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<double> expected;
+    std::vector<int> raw;
+    std::vector<double> exact;
+    for (int f = 0; f < fc.frames; ++f) {
+        double sum = 0.0;
+        for (int c = 0; c < fc.channels; ++c) {
+            const int k = step(f, c);
+            if (fc.bitsPerSample) {
+                raw.push_back(k * (1 << (32 - fc.bitsPerSample)));
+                sum += k / double(1 << (fc.bitsPerSample - 1));
+            } else {
+                exact.push_back(k / 64.0);
+                sum += k / 64.0;
+            }
+        }
+        expected.push_back(sum / fc.channels);
+    }
+    if (fc.bitsPerSample)
+        EXPECT_EQ(sf_write_int(file, raw.data(), sf_count_t(raw.size())), sf_count_t(raw.size()));
+    else
+        EXPECT_EQ(sf_write_double(file, exact.data(), sf_count_t(exact.size())), sf_count_t(exact.size()));
+    sf_close(file);
+    return expected;
+}
+
+class ReadFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(ReadFixture, GivesOneValuePerFrameAndTheFilesOwnHeader) {
+    const FixtureCase& fc = GetParam();
+    TempDir dir;
+    const std::string path = dir.file(std::string(fc.name) + ".wav");
+    const std::vector<double> expected = makeFixture(path, fc);
+
+    const wav::ReadResult read = wav::readFile(path);
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_EQ(read.samples.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(bits(read.samples[i]), bits(expected[i])) << "frame " << i;
+    EXPECT_EQ(read.info.frames, fc.frames);
+    EXPECT_EQ(read.info.samplerate, fc.rate);
+    EXPECT_EQ(read.info.channels, fc.channels);
+    EXPECT_EQ(read.info.format, fc.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReadFixture,
+    testing::Values(FixtureCase{"22050-1-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 1000, 16},
+                    FixtureCase{"48000-1-24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 777, 24},
+                    FixtureCase{"8000-1-u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 300, 8},
+                    FixtureCase{"44100-1-float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 500, 0},
+                    FixtureCase{"44100-2-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16},
+                    FixtureCase{"44100-2-16-odd", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1001, 16},
+                    FixtureCase{"96000-3-double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 3, 96000, 20000, 0},
+                    FixtureCase{"44100-1-16-empty", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0, 16}),
+    [](const testing::TestParamInfo<FixtureCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
+    TempDir dir;
+    const std::string text = dir.file("notes.wav");
+    std::ofstream(text) << "this is not a sound file\n";
+    for (const std::string& path : {std::string(), dir.file("missing.wav"), text}) {
+        const wav::ReadResult read = wav::readFile(path);
+        EXPECT_FALSE(read.ok()) << path;
+        EXPECT_FALSE(read.error.empty()) << path;
+        EXPECT_TRUE(read.samples.empty()) << path;
+        EXPECT_EQ(read.info.frames, 0);
+        EXPECT_EQ(read.info.samplerate, 0);
+        EXPECT_EQ(read.info.channels, 0);
+        EXPECT_EQ(read.info.format, 0);
+    }
+}
+
+TEST(WriteFile, RoundTripsEveryValueBitForBitInTheSavedFormat) {
+    TempDir dir;
+    const std::string path = dir.file("saved.wav");
+    const Samples original = fixtures::samples(fixtures::adversarialValues());
+    ASSERT_EQ(wav::writeFile(path, original), "");
+
+    const wav::ReadResult read = wav::readFile(path);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read.samples.size(), original.size());
+    for (std::size_t i = 0; i < original.size(); ++i)
+        EXPECT_EQ(bits(read.samples[i]), bits(original[i])) << i;
+    EXPECT_EQ(read.info.frames, sf_count_t(original.size()));
+    EXPECT_EQ(read.info.samplerate, 44100);
+    EXPECT_EQ(read.info.channels, 1);
+    EXPECT_EQ(read.info.format, 0x10007);
+}
+
+TEST(WriteFile, SavesAnEmptySoundAsAFileWithNoFrames) {
+    TempDir dir;
+    const std::string path = dir.file("empty.wav");
+    ASSERT_EQ(wav::writeFile(path, Samples()), "");
+    const wav::ReadResult read = wav::readFile(path);
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read.info.frames, 0);
+    EXPECT_EQ(read.info.format, 0x10007);
+}
+
+TEST(WriteFile, ReplacesAnExistingFileKeepingItsPermissions) {
+    TempDir dir;
+    const std::string path = dir.file("old.wav");
+    ASSERT_EQ(wav::writeFile(path, fixtures::samples({0.1, 0.2, 0.3})), "");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(wav::writeFile(path, fixtures::samples({0.9})), "");
+
+    EXPECT_EQ(fixtures::values(wav::readFile(path).samples), std::vector<double>{0.9});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file is left beside it";
+}
+
+TEST(WriteFile, SavingThroughALinkReplacesTheFileItPointsAt) {
+    TempDir dir;
+    const std::string real = dir.file("real.wav"), link = dir.file("link.wav");
+    ASSERT_EQ(wav::writeFile(real, fixtures::samples({0.1})), "");
+    std::filesystem::create_symlink(real, link);
+    ASSERT_EQ(wav::writeFile(link, fixtures::samples({0.7, 0.8})), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(fixtures::values(wav::readFile(real).samples), (std::vector<double>{0.7, 0.8}));
+}
+
+// Limits the size of files this process may write, so that a write fails part-way
+// as it would on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST(WriteFile, AFailedWriteKeepsTheExistingFileAndLeavesNoPartialFile) {
+    TempDir dir;
+    const std::string path = dir.file("precious.wav");
+    const Samples precious = fixtures::noise(1000);
+    ASSERT_EQ(wav::writeFile(path, precious), "");
+
+    std::string error;
+    {
+        FileSizeLimit limit(64 * 1024);
+        error = wav::writeFile(path, fixtures::noise(100000, 7));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(fixtures::values(wav::readFile(path).samples), fixtures::values(precious));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WriteFile, ReportsATargetThatCannotBeCreated) {
+    TempDir dir;
+    EXPECT_NE(wav::writeFile(dir.file("no/such/dir/out.wav"), fixtures::samples({0.5})), "");
+    EXPECT_NE(wav::writeFile("", fixtures::samples({0.5})), "");
+}
+
+} // namespace
