@@ -27,8 +27,8 @@ extern int snip_reps;
 
 // Reads a file into new samples and records its header in mysfinfo. A file that cannot
 // be opened gives no samples and an all-zero header; `error`, when given, receives the
-// reason (empty on success). Throws std::bad_alloc or std::length_error, leaving
-// mysfinfo as it was, when the samples cannot be held in memory.
+// reason (empty on success). Throws std::bad_alloc, leaving mysfinfo as it was, when
+// the samples cannot be held in memory.
 Samples readWav(std::string path, std::string* error = nullptr);
 // Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
 // `error`, when given, receives the reason of a failure.

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <new>
-#include <stdexcept>
 #include <vector>
 
 #ifndef WAVFX_VERSION
@@ -108,9 +107,7 @@ int apply(const CliCommand& command, std::ostream& err) {
             return cannot(err, "read", command.input, read.error);
         result = applyEffect(command, read.samples);
     } catch (const std::bad_alloc&) {
-        return cannot(err, "process", command.input, "not enough memory for its samples");
-    } catch (const std::length_error&) {
-        return cannot(err, "process", command.input, "too many samples to hold in memory");
+        return cannot(err, "process", command.input, "its samples do not fit in memory");
     }
     const std::string error = wav::writeFile(command.output, result);
     if (!error.empty())

@@ -6,7 +6,7 @@
 #include "effects/effects.h"
 
 #include <cmath>
-#include <stdexcept>
+#include <new>
 
 namespace {
 
@@ -16,7 +16,7 @@ std::size_t outputLength(std::size_t n, double rate) {
     if (!std::isfinite(quotient) || quotient < 1.0)
         return 0;
     if (quotient >= double(Samples().max_size()))
-        throw std::length_error("the slowed sound cannot be held in memory");
+        throw std::bad_array_new_length();
     return static_cast<std::size_t>(quotient);
 }
 

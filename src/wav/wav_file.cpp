@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,7 +70,7 @@ ReadResult readFile(const std::string& path) {
     }
     const sf_count_t frames = std::max<sf_count_t>(reader.info().frames, 0);
     if (std::uint64_t(frames) > result.samples.max_size())
-        throw std::length_error("more frames than memory can hold");
+        throw std::bad_array_new_length();
     result.samples.resize(std::size_t(frames));
     const std::size_t got = reader.read(result.samples.data(), result.samples.size());
     std::fill(result.samples.begin() + std::ptrdiff_t(got), result.samples.end(), 0.0);

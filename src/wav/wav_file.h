@@ -43,8 +43,8 @@ struct ReadResult {
 
 // Reads a whole file: one value per frame, frames the file claims but does not deliver
 // are 0.0. When the file cannot be opened the result is empty, the info all zero and
-// the error set. Throws std::bad_alloc or std::length_error when the frames cannot be
-// held in memory; the file is closed by then.
+// the error set. Throws std::bad_alloc when the frames cannot be held in memory; the
+// file is closed by then.
 ReadResult readFile(const std::string& path);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file

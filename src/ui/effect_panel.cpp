@@ -1,0 +1,113 @@
+// The effect panel: radio buttons choose a page and preset its controls, sliders set
+// the effect parameters and show them, Apply runs the effect of the current page.
+#include "ui/main_window.h"
+
+#include "app/state.h"
+#include "ui/main_window_form.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+#include <new>
+
+void MainWindow::on_radioButton_removedc_clicked() { form->stackedWidget->setCurrentIndex(0); }
+
+void MainWindow::on_radioButton_normalize_clicked() { form->stackedWidget->setCurrentIndex(1); }
+
+void MainWindow::on_radioButton_amplify_clicked() {
+    form->stackedWidget->setCurrentIndex(2);
+    form->verticalSlider_amplify->setValue(50);
+    form->doubleSpinBox_amplify->setValue(0.5);
+}
+
+void MainWindow::on_radioButton_reverse_clicked() { form->stackedWidget->setCurrentIndex(3); }
+
+// Brings the echo count back to 4 and the sliders into line with the delay and damping
+// in use; the truncation can move a damping of 0.29 to 0.28.
+void MainWindow::on_radioButton_echo_clicked() {
+    form->stackedWidget->setCurrentIndex(4);
+    form->horizontalSlider_echonum->setValue(4);
+    form->label_echonumval->setNum(echo_num);
+    form->horizontalSlider_echodelay->setValue(static_cast<int>(echo_delay));
+    form->label_echodelayval->setNum(echo_delay);
+    form->horizontalSlider_echodamp->setValue(static_cast<int>(echo_damp * 100.0));
+    form->label_echodampval->setNum(echo_damp);
+}
+
+void MainWindow::on_radioButton_changespeed_clicked() {
+    form->stackedWidget->setCurrentIndex(5);
+    form->label_speedVal->setNum(1.0);
+}
+
+void MainWindow::on_radioButton_randomsnips_clicked() { form->stackedWidget->setCurrentIndex(6); }
+
+void MainWindow::on_horizontalSlider_speedChange_valueChanged(int value) {
+    const double rate = value / 10.0;
+    form->label_speedVal->setNum(rate);
+    changeSpeed_rate = rate;
+}
+
+void MainWindow::on_verticalSlider_amplify_valueChanged(int value) {
+    form->doubleSpinBox_amplify->setValue(value / 100.0);
+}
+
+void MainWindow::on_horizontalSlider_echonum_valueChanged(int value) {
+    echo_num = value;
+    form->label_echonumval->setNum(value);
+}
+
+void MainWindow::on_horizontalSlider_echodelay_valueChanged(int value) {
+    echo_delay = value;
+    form->label_echodelayval->setNum(value);
+}
+
+void MainWindow::on_horizontalSlider_echodamp_valueChanged(int value) {
+    echo_damp = value * 0.01;
+    form->label_echodampval->setNum(echo_damp);
+}
+
+void MainWindow::on_horizontalSlider_maxlen_valueChanged(int value) {
+    snip_maxLen = value;
+    form->label_maxlenvalue->setNum(value);
+}
+
+void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
+    snip_reps = value;
+    form->label_repsvalue->setNum(value);
+}
+
+void MainWindow::on_pushButton_apply_clicked() {
+    try {
+        switch (form->stackedWidget->currentIndex()) {
+        case 0:
+            doRemoveDC();
+            break;
+        case 1:
+            doNormalize(form->doubleSpinBox_normalize->value());
+            break;
+        case 2:
+            doAmplify(form->doubleSpinBox_amplify->value());
+            break;
+        case 3:
+            doReverse();
+            break;
+        case 4:
+            doEchos();
+            break;
+        case 5:
+            doChangeSpeed(changeSpeed_rate);
+            break;
+        case 6:
+            doRandomSnips(form->label_secondsval);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        // The result could not be allocated: the processed samples stay as they were.
+        statusBar()->showMessage(tr("Cannot apply the effect: its result does not fit in memory"));
+    }
+}

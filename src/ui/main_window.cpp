@@ -1,0 +1,92 @@
+#include "ui/main_window.h"
+
+#include "app/state.h"
+#include "ui/main_window_form.h"
+#include "ui/report_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+
+#include <new>
+
+namespace {
+
+// Where the file dialogs start: fixed, nothing is remembered between runs.
+QString openLocation() { return QDir::homePath(); }
+QString saveLocation() { return QDir::homePath() + QStringLiteral("/Music"); }
+
+std::string localName(const QString& fileName) { return fileName.toUtf8().toStdString(); }
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), form(new MainWindowForm) {
+    form->setupForm(this);
+    form->stackedWidget->setCurrentIndex(0);
+    form->radioButton_removedc->setChecked(false);
+}
+
+MainWindow::~MainWindow() { form.reset(); }
+
+void MainWindow::on_actionOpen_triggered() {
+    const QString fileName =
+        QFileDialog::getOpenFileName(this, tr("Open File"), openLocation(), tr("Wav file( *.wav )"));
+    // Cancelling keeps the sound that is loaded.
+    if (fileName.isEmpty())
+        return;
+
+    const SF_INFO previousInfo = mysfinfo;
+    Samples samples, processed;
+    std::string error;
+    try {
+        samples = readWav(localName(fileName), &error);
+        processed = samples;
+    } catch (const std::bad_alloc&) {
+        // The sound that is loaded stays, with the header it came with.
+        mysfinfo = previousInfo;
+        statusBar()->showMessage(tr("Cannot open %1: its samples do not fit in memory").arg(fileName));
+        return;
+    }
+
+    form->stackedWidget->setCurrentIndex(0);
+    form->radioButton_removedc->setChecked(true);
+    form->plainTextEdit_sfinfo->clear();
+    form->plainTextEdit_stats->clear();
+    vsamps = std::move(samples);
+    form->label_filename->setText(fileName);
+    displaySF_INFO(form->plainTextEdit_sfinfo);
+    displayStats(form->plainTextEdit_stats);
+    veffect.publish(std::move(processed));
+
+    if (error.empty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
+}
+
+void MainWindow::on_actionSave_As_triggered() {
+    const QString fileName =
+        QFileDialog::getSaveFileName(this, tr("Save File"), saveLocation(), tr("Wav file (*.wav)"));
+    if (fileName.isEmpty())
+        return;
+    std::string error;
+    if (writeWav(localName(fileName), veffect.current(), &error))
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(tr("Cannot save %1: %2").arg(fileName, QString::fromStdString(error)));
+}
+
+void MainWindow::on_pushButton_open_clicked() { on_actionOpen_triggered(); }
+
+void MainWindow::on_pushButton_save_clicked() { on_actionSave_As_triggered(); }
+
+void MainWindow::on_pushButton_quit_clicked() { QCoreApplication::quit(); }
+
+void MainWindow::on_pushButton_Play_clicked() {}
+
+void MainWindow::on_pushButton_stop_clicked() {}

@@ -1,0 +1,20 @@
+#include "ui/report_view.h"
+
+#include "app/state.h"
+#include "stats/stats_report.h"
+#include "wav/sfinfo_report.h"
+
+#include <QPlainTextEdit>
+
+namespace {
+
+void append(QPlainTextEdit* box, const QStringList& lines) {
+    for (const QString& line : lines)
+        box->appendPlainText(line);
+}
+
+} // namespace
+
+void displaySF_INFO(QPlainTextEdit* box) { append(box, sfInfoLines(mysfinfo)); }
+
+void displayStats(QPlainTextEdit* box) { append(box, statsLines(summarize(vsamps))); }

@@ -1,0 +1,531 @@
+#include "app/state.h"
+#include "stats/stats_report.h"
+#include "ui/main_window.h"
+#include "wav/sfinfo_report.h"
+#include "wav/wav_file.h"
+
+#include "file_dialog_driver.h"
+#include "fixtures.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include <sys/resource.h>
+
+using fixtures::values;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir dir;
+    QString sound;     // a 44100 Hz mono 16-bit file with a few known samples
+    QString longSound; // long enough for Random snips to fit
+
+    template <class T = QWidget> T* get(const char* name) {
+        auto* object = window->findChild<T*>(QString::fromLatin1(name));
+        if (!object)
+            qFatal("no widget %s", name);
+        return object;
+    }
+    QString text(const char* label) { return get<QLabel>(label)->text(); }
+    QStringList lines(const char* box) {
+        return get<QPlainTextEdit>(box)->toPlainText().split('\n');
+    }
+    void openThroughButton(const QString& name) {
+        answerNextFileDialog(name);
+        get<QPushButton>("pushButton_open")->click();
+    }
+    void saveThroughButton(const QString& name) {
+        answerNextFileDialog(name);
+        get<QPushButton>("pushButton_save")->click();
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        sound = dir.filePath("44100-1-16.wav");
+        const std::vector<double> x = {0.5, -0.25, 0.75, -1.0, 0.125, 0.0, 0.25, -0.5};
+        QVERIFY(fixtures::writeSound(sound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, x));
+        longSound = dir.filePath("44100-1-float-long.wav");
+        QVERIFY(fixtures::writeSound(longSound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100,
+                                     values(fixtures::noise(20000))));
+    }
+
+    void init() { window = std::make_unique<MainWindow>(); }
+
+    void cleanup() {
+        window.reset();
+        vsamps.clear();
+        veffect.publish(Samples());
+        mysfinfo = SF_INFO{};
+        changeSpeed_rate = 1.0;
+        echo_num = 4;
+        echo_delay = 300.0;
+        echo_damp = 0.5;
+        snip_maxLen = 441;
+        snip_reps = 15;
+    }
+
+    void widgetTree_data() {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        auto row = [](const char* name, const char* cls, const char* parent, QRect g, const char* t) {
+            QTest::newRow(name) << cls << parent << g << t;
+        };
+        row("plainTextEdit_sfinfo", "QPlainTextEdit", "centralwidget", {30, 20, 361, 241}, "");
+        row("plainTextEdit_stats", "QPlainTextEdit", "centralwidget", {410, 20, 361, 241}, "");
+        row("label_sfinfo", "QLabel", "centralwidget", {30, 0, 59, 16}, "SF_INFO");
+        row("label_stats", "QLabel", "centralwidget", {410, 0, 59, 16}, "Stats");
+        row("label_filename", "QLabel", "centralwidget", {90, 270, 641, 20}, "filename");
+        row("groupBox", "QGroupBox", "centralwidget", {20, 280, 211, 261}, "Effects");
+        row("stackedWidget", "QStackedWidget", "centralwidget", {240, 300, 421, 241}, "");
+        row("pushButton_quit", "QPushButton", "centralwidget", {670, 500, 113, 32}, "Quit");
+        row("pushButton_open", "QPushButton", "centralwidget", {670, 300, 113, 32}, "Open");
+        row("pushButton_Play", "QPushButton", "centralwidget", {670, 420, 113, 32}, "Play");
+        row("pushButton_save", "QPushButton", "centralwidget", {670, 380, 113, 32}, "Save");
+        row("pushButton_apply", "QPushButton", "centralwidget", {670, 340, 113, 32}, "Apply");
+        row("pushButton_stop", "QPushButton", "centralwidget", {670, 460, 113, 32}, "Stop");
+        row("radioButton_removedc", "QRadioButton", "groupBox", {20, 40, 100, 20}, "Remove DC");
+        row("radioButton_normalize", "QRadioButton", "groupBox", {20, 70, 100, 20}, "Normalize");
+        row("radioButton_reverse", "QRadioButton", "groupBox", {20, 130, 100, 20}, "Reverse");
+        row("radioButton_echo", "QRadioButton", "groupBox", {20, 160, 100, 20}, "Echo");
+        row("radioButton_changespeed", "QRadioButton", "groupBox", {20, 190, 121, 20}, "Change speed");
+        row("radioButton_amplify", "QRadioButton", "groupBox", {20, 100, 100, 20}, "Amplify");
+        row("radioButton_randomsnips", "QRadioButton", "groupBox", {20, 220, 131, 20}, "Random snips");
+        row("label_9", "QLabel", "removedc", {10, 10, 91, 16}, "Remove DC");
+        row("label_dBnormalize", "QLabel", "normalize", {240, 110, 59, 22}, "dB");
+        row("doubleSpinBox_normalize", "QDoubleSpinBox", "normalize", {131, 110, 91, 22}, "");
+        row("label", "QLabel", "normalize", {20, 110, 101, 22}, "Normalize to:");
+        row("label_10", "QLabel", "normalize", {10, 10, 71, 16}, "Normalize");
+        row("verticalSlider_amplify", "QSlider", "amplify", {160, 20, 22, 201}, "");
+        row("label_11", "QLabel", "amplify", {10, 10, 59, 16}, "Amplify");
+        row("label_12", "QLabel", "amplify", {120, 20, 31, 16}, "1.0");
+        row("label_13", "QLabel", "amplify", {120, 200, 31, 16}, "0.0");
+        row("doubleSpinBox_amplify", "QDoubleSpinBox", "amplify", {190, 110, 62, 22}, "");
+        row("label_14", "QLabel", "reverse", {10, 10, 59, 16}, "Reverse");
+        row("horizontalSlider_echonum", "QSlider", "echo", {20, 60, 321, 22}, "");
+        row("horizontalSlider_echodamp", "QSlider", "echo", {20, 190, 321, 22}, "");
+        row("label_echonum", "QLabel", "echo", {30, 40, 121, 16}, "Number of echos");
+        row("horizontalSlider_echodelay", "QSlider", "echo", {20, 130, 321, 22}, "");
+        row("label_echodelay", "QLabel", "echo", {30, 110, 121, 16}, "Delay milliseconds");
+        row("label_echodamp", "QLabel", "echo", {30, 170, 201, 16}, "Amplitude damping reduction %");
+        row("label_15", "QLabel", "echo", {10, 10, 59, 16}, "Echo");
+        row("label_echonumval", "QLabel", "echo", {350, 60, 59, 16}, "TextLabel");
+        row("label_echodelayval", "QLabel", "echo", {350, 130, 59, 16}, "TextLabel");
+        row("label_echodampval", "QLabel", "echo", {350, 190, 59, 16}, "TextLabel");
+        row("horizontalSlider_speedChange", "QSlider", "changespeed", {20, 120, 291, 22}, "");
+        row("label_5", "QLabel", "changespeed", {20, 100, 59, 16}, "Slow");
+        row("label_6", "QLabel", "changespeed", {250, 100, 59, 16}, "Fast");
+        row("label_16", "QLabel", "changespeed", {10, 10, 111, 16}, "Change speed");
+        row("label_speedVal", "QLabel", "changespeed", {90, 90, 59, 16}, "TextLabel");
+        row("label_7", "QLabel", "page", {10, 10, 111, 16}, "Random Snips");
+        row("horizontalSlider_maxlen", "QSlider", "page", {90, 70, 281, 22}, "");
+        row("horizontalSlider_reps", "QSlider", "page", {90, 140, 281, 22}, "");
+        row("label_maxlenvalue", "QLabel", "page", {380, 70, 31, 16}, "400");
+        row("label_repsvalue", "QLabel", "page", {380, 140, 31, 16}, "15");
+        row("label_maxlen", "QLabel", "page", {10, 70, 81, 20}, "Max Length");
+        row("label_reps", "QLabel", "page", {10, 140, 71, 16}, "Snip Reps");
+        row("label_seconds", "QLabel", "page", {160, 200, 59, 16}, "Seconds:");
+        row("label_secondsval", "QLabel", "page", {230, 200, 59, 16}, "TextLabel");
+        row("menubar", "QMenuBar", "MainWindow", {0, 0, 800, 22}, "");
+    }
+
+    void widgetTree() {
+        QFETCH(QString, className);
+        QFETCH(QString, parentName);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QWidget* widget = get(QTest::currentDataTag());
+        QCOMPARE(QString(widget->metaObject()->className()), className);
+        QCOMPARE(widget->parent()->objectName(), parentName);
+        QCOMPARE(widget->geometry(), geometry);
+        QString shown;
+        if (auto* l = qobject_cast<QLabel*>(widget))
+            shown = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(widget))
+            shown = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(widget))
+            shown = g->title();
+        QCOMPARE(shown, text);
+    }
+
+    void windowFrameMenuAndPages() {
+        QCOMPARE(window->objectName(), QString("MainWindow"));
+        QCOMPARE(window->windowTitle(), QString("MainWindow"));
+        QCOMPARE(window->size(), QSize(800, 600));
+        QCOMPARE(window->centralWidget(), get("centralwidget"));
+        QCOMPARE(window->statusBar(), get<QStatusBar>("statusbar"));
+        auto* stacked = get<QStackedWidget>("stackedWidget");
+        QCOMPARE(stacked->frameShape(), QFrame::StyledPanel);
+        const QStringList pages = {"removedc", "normalize", "amplify", "reverse", "echo", "changespeed", "page"};
+        QCOMPARE(stacked->count(), pages.size());
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(stacked->widget(i)->objectName(), pages[i]);
+
+        auto* menubar = get<QMenuBar>("menubar");
+        auto* menu = get<QMenu>("menuFile");
+        QCOMPARE(menu->title(), QString("File"));
+        QCOMPARE(menubar->actions(), QList<QAction*>{menu->menuAction()});
+        QCOMPARE(menu->actions(), (QList<QAction*>{window->findChild<QAction*>("actionOpen"),
+                                                    window->findChild<QAction*>("actionSave_As")}));
+        QCOMPARE(menu->actions()[0]->text(), QString("Open..."));
+        QCOMPARE(menu->actions()[1]->text(), QString("Save As..."));
+        for (QAction* action : menu->actions()) {
+            QCOMPARE(action->parent(), window.get());
+            QVERIFY(action->shortcut().isEmpty());
+        }
+
+        // Creation order shows in the order of children.
+        QStringList radios;
+        for (QObject* child : get("groupBox")->children())
+            radios << child->objectName();
+        QCOMPARE(radios, (QStringList{"radioButton_removedc", "radioButton_normalize", "radioButton_reverse",
+                                      "radioButton_echo", "radioButton_changespeed", "radioButton_amplify",
+                                      "radioButton_randomsnips"}));
+        QStringList central;
+        for (QObject* child : get("centralwidget")->children())
+            central << child->objectName();
+        QCOMPARE(central, (QStringList{"plainTextEdit_sfinfo", "plainTextEdit_stats", "label_sfinfo",
+                                       "label_stats", "label_filename", "groupBox", "stackedWidget",
+                                       "pushButton_quit", "pushButton_open", "pushButton_Play",
+                                       "pushButton_save", "pushButton_apply", "pushButton_stop"}));
+        QCOMPARE(get<QLabel>("label_filename")->alignment(), Qt::AlignCenter);
+        QCOMPARE(get<QLabel>("label_6")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
+        QCOMPARE(get<QLabel>("label_echodampval")->alignment(), Qt::AlignCenter);
+    }
+
+    void controlRanges_data() {
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::newRow("doubleSpinBox_normalize") << -48.0 << 0.0 << 0.0 << 1.0;
+        QTest::newRow("doubleSpinBox_amplify") << 0.0 << 1.0 << 0.5 << 0.01;
+        QTest::newRow("verticalSlider_amplify") << 0.0 << 100.0 << 50.0 << 10.0;
+        QTest::newRow("horizontalSlider_echonum") << 1.0 << 4.0 << 1.0 << 1.0;
+        QTest::newRow("horizontalSlider_echodelay") << 0.0 << 1000.0 << 0.0 << 10.0;
+        QTest::newRow("horizontalSlider_echodamp") << 0.0 << 100.0 << 0.0 << 10.0;
+        QTest::newRow("horizontalSlider_speedChange") << 0.0 << 30.0 << 10.0 << 10.0;
+        QTest::newRow("horizontalSlider_maxlen") << 50.0 << 650.0 << 400.0 << 10.0;
+        QTest::newRow("horizontalSlider_reps") << 1.0 << 50.0 << 15.0 << 10.0;
+    }
+
+    // Step is the spin box's single step or the slider's page step.
+    void controlRanges() {
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QWidget* widget = get(QTest::currentDataTag());
+        if (auto* spin = qobject_cast<QDoubleSpinBox*>(widget)) {
+            QCOMPARE(spin->minimum(), minimum);
+            QCOMPARE(spin->maximum(), maximum);
+            QCOMPARE(spin->value(), value);
+            QCOMPARE(spin->singleStep(), step);
+            QCOMPARE(spin->decimals(), 2);
+        } else {
+            auto* slider = qobject_cast<QSlider*>(widget);
+            QVERIFY(slider);
+            QCOMPARE(double(slider->minimum()), minimum);
+            QCOMPARE(double(slider->maximum()), maximum);
+            QCOMPARE(double(slider->value()), value);
+            QCOMPARE(double(slider->pageStep()), step);
+        }
+        QVERIFY(get<QDoubleSpinBox>("doubleSpinBox_amplify")->isReadOnly());
+        QCOMPARE(get<QSlider>("verticalSlider_amplify")->orientation(), Qt::Vertical);
+        QCOMPARE(get<QSlider>("horizontalSlider_speedChange")->tickInterval(), 10);
+        QCOMPARE(get<QSlider>("horizontalSlider_echonum")->tickPosition(), QSlider::TicksBothSides);
+    }
+
+    void slotsInMethodOrder() {
+        const QStringList expected = {
+            "on_actionOpen_triggered()", "on_actionSave_As_triggered()",
+            "on_radioButton_removedc_clicked()", "on_radioButton_normalize_clicked()",
+            "on_radioButton_amplify_clicked()", "on_radioButton_reverse_clicked()",
+            "on_radioButton_echo_clicked()", "on_radioButton_changespeed_clicked()",
+            "on_pushButton_open_clicked()", "on_pushButton_save_clicked()",
+            "on_pushButton_Play_clicked()", "on_pushButton_quit_clicked()",
+            "on_horizontalSlider_speedChange_valueChanged(int)", "on_pushButton_apply_clicked()",
+            "on_verticalSlider_amplify_valueChanged(int)", "on_horizontalSlider_echonum_valueChanged(int)",
+            "on_horizontalSlider_echodelay_valueChanged(int)", "on_horizontalSlider_echodamp_valueChanged(int)",
+            "on_horizontalSlider_maxlen_valueChanged(int)", "on_horizontalSlider_reps_valueChanged(int)",
+            "on_radioButton_randomsnips_clicked()", "on_pushButton_stop_clicked()"};
+        const QMetaObject* meta = window->metaObject();
+        QCOMPARE(QString(meta->className()), QString("MainWindow"));
+        QStringList found;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            QCOMPARE(m.methodType(), QMetaMethod::Slot);
+            QCOMPARE(m.access(), QMetaMethod::Private);
+            found << QString::fromLatin1(m.methodSignature());
+        }
+        QCOMPARE(found, expected);
+    }
+
+    void startsOnRemoveDcWithTheFormsTexts() {
+        QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+        QVERIFY(get<QRadioButton>("radioButton_removedc")->isChecked());
+        QCOMPARE(get<QPlainTextEdit>("plainTextEdit_sfinfo")->toPlainText(), QString());
+        QCOMPARE(text("label_filename"), QString("filename"));
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->text(), QString("0.50"));
+        QCOMPARE(text("label_echonumval"), QString("TextLabel"));
+        QCOMPARE(text("label_speedVal"), QString("TextLabel"));
+        QCOMPARE(snip_maxLen, 441);
+        QCOMPARE(echo_num, 4);
+    }
+
+    void radioButtonsSelectTheirPages_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("radioButton_normalize") << 1;
+        QTest::newRow("radioButton_amplify") << 2;
+        QTest::newRow("radioButton_reverse") << 3;
+        QTest::newRow("radioButton_echo") << 4;
+        QTest::newRow("radioButton_changespeed") << 5;
+        QTest::newRow("radioButton_randomsnips") << 6;
+        QTest::newRow("radioButton_removedc") << 0;
+    }
+
+    void radioButtonsSelectTheirPages() {
+        QFETCH(int, page);
+        auto* radio = get<QRadioButton>(QTest::currentDataTag());
+        QTest::mouseClick(radio, Qt::LeftButton);
+        QVERIFY(radio->isChecked());
+        QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), page);
+    }
+
+    void echoPresets() {
+        get<QRadioButton>("radioButton_echo")->click();
+        QCOMPARE(get<QSlider>("horizontalSlider_echonum")->value(), 4);
+        QCOMPARE(get<QSlider>("horizontalSlider_echodelay")->value(), 300);
+        QCOMPARE(get<QSlider>("horizontalSlider_echodamp")->value(), 50);
+        QCOMPARE(text("label_echonumval"), QString("4"));
+        QCOMPARE(text("label_echodelayval"), QString("300"));
+        QCOMPARE(text("label_echodampval"), QString("0.5"));
+
+        get<QSlider>("horizontalSlider_echonum")->setValue(2);
+        get<QSlider>("horizontalSlider_echodamp")->setValue(29);
+        QCOMPARE(echo_num, 2);
+        QCOMPARE(echo_damp, 29 * 0.01);
+        QCOMPARE(text("label_echodampval"), QString("0.29"));
+        get<QRadioButton>("radioButton_echo")->click();
+        QCOMPARE(echo_num, 4);
+        QCOMPARE(get<QSlider>("horizontalSlider_echodamp")->value(), 28);
+        QCOMPARE(echo_damp, 28 * 0.01);
+        QCOMPARE(text("label_echodampval"), QString("0.28"));
+
+        get<QSlider>("horizontalSlider_echodelay")->setValue(17);
+        QCOMPARE(echo_delay, 17.0);
+        QCOMPARE(text("label_echodelayval"), QString("17"));
+    }
+
+    void amplifyAndSpeedPresets() {
+        get<QSlider>("verticalSlider_amplify")->setValue(73);
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->value(), 0.73);
+        get<QRadioButton>("radioButton_amplify")->click();
+        QCOMPARE(get<QSlider>("verticalSlider_amplify")->value(), 50);
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->text(), QString("0.50"));
+
+        auto* speed = get<QSlider>("horizontalSlider_speedChange");
+        speed->setValue(15);
+        QCOMPARE(text("label_speedVal"), QString("1.5"));
+        QCOMPARE(changeSpeed_rate, 1.5);
+        get<QRadioButton>("radioButton_changespeed")->click();
+        QCOMPARE(text("label_speedVal"), QString("1"));
+        QCOMPARE(changeSpeed_rate, 1.5);
+        speed->setValue(0);
+        QCOMPARE(text("label_speedVal"), QString("0"));
+        QCOMPARE(changeSpeed_rate, 0.0);
+        speed->setValue(30);
+        QCOMPARE(text("label_speedVal"), QString("3"));
+
+        get<QSlider>("horizontalSlider_maxlen")->setValue(120);
+        get<QSlider>("horizontalSlider_reps")->setValue(3);
+        QCOMPARE(snip_maxLen, 120);
+        QCOMPARE(snip_reps, 3);
+        QCOMPARE(text("label_maxlenvalue"), QString("120"));
+        QCOMPARE(text("label_repsvalue"), QString("3"));
+    }
+
+    void openShowsTheFileAndBothReports() {
+        get<QRadioButton>("radioButton_reverse")->click();
+        FileDialogSeen seen;
+        answerNextFileDialog(sound, &seen);
+        window->findChild<QAction*>("actionOpen")->trigger();
+
+        QCOMPARE(seen.caption, QString("Open File"));
+        QCOMPARE(seen.filters, QStringList{"Wav file( *.wav )"});
+        QCOMPARE(text("label_filename"), sound);
+        QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 0);
+        QVERIFY(get<QRadioButton>("radioButton_removedc")->isChecked());
+        const wav::ReadResult read = wav::readFile(sound.toStdString());
+        QCOMPARE(values(vsamps), values(read.samples));
+        QCOMPARE(values(veffect.current()), values(read.samples));
+        QCOMPARE(lines("plainTextEdit_sfinfo"), sfInfoLines(read.info));
+        QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(read.samples)));
+        QCOMPARE(lines("plainTextEdit_stats")[0], QString("Samples: 8"));
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+
+        // The button does the same, and the boxes are cleared first.
+        openThroughButton(sound);
+        QCOMPARE(lines("plainTextEdit_sfinfo").size(), 12);
+        QCOMPARE(lines("plainTextEdit_stats").size(), 9);
+    }
+
+    void cancellingOpenChangesNothing() {
+        openThroughButton(sound);
+        get<QRadioButton>("radioButton_echo")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        const std::vector<double> processed = values(veffect.current());
+        const QString stats = get<QPlainTextEdit>("plainTextEdit_stats")->toPlainText();
+
+        openThroughButton(QString());
+        QCOMPARE(values(veffect.current()), processed);
+        QCOMPARE(vsamps.size(), 8u);
+        QCOMPARE(text("label_filename"), sound);
+        QCOMPARE(get<QPlainTextEdit>("plainTextEdit_stats")->toPlainText(), stats);
+        QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 4);
+    }
+
+    void anUnreadableFileIsShownAsEmptyWithTheReason() {
+        openThroughButton(sound);
+        const QString bogus = dir.filePath("bogus.wav");
+        QFile file(bogus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a sound at all");
+        file.close();
+
+        openThroughButton(bogus);
+        QVERIFY(vsamps.empty());
+        QVERIFY(veffect.current().empty());
+        QCOMPARE(text("label_filename"), bogus);
+        QCOMPARE(lines("plainTextEdit_sfinfo"), sfInfoLines(SF_INFO{}));
+        QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(Samples())));
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(message.startsWith("Cannot open " + bogus + ": "), qPrintable(message));
+        QVERIFY(message.size() > QString("Cannot open " + bogus + ": ").size());
+    }
+
+    void applyRunsTheEffectOfTheCurrentPage_data() {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<int>("effect");
+        QTest::newRow("remove dc") << "radioButton_removedc" << 0;
+        QTest::newRow("normalize") << "radioButton_normalize" << 1;
+        QTest::newRow("amplify") << "radioButton_amplify" << 2;
+        QTest::newRow("reverse") << "radioButton_reverse" << 3;
+        QTest::newRow("echo") << "radioButton_echo" << 4;
+        QTest::newRow("change speed") << "radioButton_changespeed" << 5;
+    }
+
+    void applyRunsTheEffectOfTheCurrentPage() {
+        QFETCH(QString, radio);
+        QFETCH(int, effect);
+        openThroughButton(sound);
+        get<QRadioButton>(qPrintable(radio))->click();
+        get<QDoubleSpinBox>("doubleSpinBox_normalize")->setValue(-6.0);
+        get<QSlider>("horizontalSlider_speedChange")->setValue(7);
+        get<QPushButton>("pushButton_apply")->click();
+        Samples expected;
+        switch (effect) {
+        case 0: expected = removeDc(vsamps); break;
+        case 1: expected = normalize(vsamps, -6.0); break;
+        case 2: expected = amplify(vsamps, 0.5); break;
+        case 3: expected = reverse(vsamps); break;
+        case 4: expected = echo(vsamps, {4, 300.0, 0.5}); break;
+        case 5: expected = changeSpeed(vsamps, 0.7); break;
+        }
+        QCOMPARE(veffect.current().size(), expected.size());
+        QVERIFY(std::memcmp(veffect.current().data(), expected.data(), expected.size() * sizeof(double)) == 0);
+        // A second Apply starts again from the samples as read.
+        get<QPushButton>("pushButton_apply")->click();
+        QVERIFY(std::memcmp(veffect.current().data(), expected.data(), expected.size() * sizeof(double)) == 0);
+    }
+
+    void randomSnipsShowsTheSecondsOfItsResult() {
+        openThroughButton(longSound);
+        get<QRadioButton>("radioButton_randomsnips")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        const std::size_t n = veffect.current().size();
+        QVERIFY(n > 0);
+        QCOMPARE(n % (441 * 14), 0u); // 441 used, though the label reads 400
+        QCOMPARE(text("label_secondsval"), QString::number(n / 44100.0));
+    }
+
+    void saveWritesTheProcessedSamples() {
+        openThroughButton(sound);
+        get<QRadioButton>("radioButton_reverse")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        const QString target = dir.filePath("saved-reversed.wav");
+        FileDialogSeen seen;
+        answerNextFileDialog(target, &seen);
+        window->findChild<QAction*>("actionSave_As")->trigger();
+        QCOMPARE(seen.caption, QString("Save File"));
+        QCOMPARE(seen.filters, QStringList{"Wav file (*.wav)"});
+        const wav::ReadResult saved = wav::readFile(target.toStdString());
+        QCOMPARE(values(saved.samples), values(reverse(vsamps)));
+        QCOMPARE(saved.info.format, 0x10007);
+
+        // Cancelling writes nothing.
+        const QString other = dir.filePath("never.wav");
+        saveThroughButton(QString());
+        QVERIFY(!QFile::exists(other));
+    }
+
+    void aFailedSaveKeepsTheExistingFileAndSaysWhy() {
+        openThroughButton(longSound);
+        const QString target = dir.filePath("precious.wav");
+        QVERIFY(wav::writeFile(target.toStdString(), fixtures::noise(10, 3)).empty());
+
+        rlimit saved{}, limit{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        limit = saved;
+        limit.rlim_cur = 4096;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        saveThroughButton(target);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(values(wav::readFile(target.toStdString()).samples), values(fixtures::noise(10, 3)));
+        const QString message = window->statusBar()->currentMessage();
+        QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));
+    }
+
+    void quitLeavesTheEventLoop() {
+        QTimer::singleShot(0, get<QPushButton>("pushButton_quit"), &QPushButton::click);
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        bool timedOut = false;
+        connect(&failsafe, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::exit(1);
+        });
+        failsafe.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,29 @@
+// Opens a sound in the real window, as a user would through the Open dialog, picks
+// the Echo page and saves a picture of the window: window_screenshot IN.wav OUT.png
+#include "ui/main_window.h"
+
+#include "file_dialog_driver.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: window_screenshot IN.wav OUT.png\n");
+        return 2;
+    }
+    MainWindow window;
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+    answerNextFileDialog(QString::fromLocal8Bit(argv[1]));
+    window.findChild<QPushButton*>("pushButton_open")->click();
+    window.findChild<QRadioButton*>("radioButton_echo")->click();
+    QTest::qWait(300);
+    const QPixmap picture = window.screen()->grabWindow(window.winId());
+    return picture.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+}
