@@ -29,9 +29,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), form(new MainWind
     form->setupForm(this);
     form->stackedWidget->setCurrentIndex(0);
     form->radioButton_removedc->setChecked(false);
+    open_dac_stream();
 }
 
-MainWindow::~MainWindow() { form.reset(); }
+MainWindow::~MainWindow() {
+    form.reset();
+    close_dac_stream();
+}
 
 void MainWindow::on_actionOpen_triggered() {
     const QString fileName =
@@ -87,6 +91,3 @@ void MainWindow::on_pushButton_save_clicked() { on_actionSave_As_triggered(); }
 
 void MainWindow::on_pushButton_quit_clicked() { QCoreApplication::quit(); }
 
-void MainWindow::on_pushButton_Play_clicked() {}
-
-void MainWindow::on_pushButton_stop_clicked() {}

@@ -39,5 +39,10 @@ class MainWindow : public QMainWindow {
     void on_pushButton_stop_clicked();
 
   private:
+    // Opens the one output stream, stopped; ends the program when there is no audio
+    // device at all.
+    void open_dac_stream();
+    void close_dac_stream();
+
     std::unique_ptr<MainWindowForm> form;
 };

@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
     }
     MainWindow window;
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
     answerNextFileDialog(QString::fromLocal8Bit(argv[1]));
     window.findChild<QPushButton*>("pushButton_open")->click();
     window.findChild<QRadioButton*>("radioButton_echo")->click();

@@ -1,0 +1,114 @@
+#include "app/state.h"
+#include "playback/playback.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr unsigned int kFrames = 512;
+
+// Runs the callback buffer after buffer, as the audio back end does, until it asks to
+// finish; returns everything it wrote.
+std::vector<double> playAll(std::size_t* buffers) {
+    std::vector<double> played;
+    std::vector<double> buffer(kFrames);
+    *buffers = 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        std::fill(buffer.begin(), buffer.end(), 99.0);
+        const int result = rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr);
+        played.insert(played.end(), buffer.begin(), buffer.end());
+        ++*buffers;
+        if (result == 1)
+            break;
+        EXPECT_EQ(result, 0);
+    }
+    return played;
+}
+
+Samples sound(std::size_t n) {
+    Samples x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = i % 3 == 0 ? 1.5 : (i % 3 == 1 ? -3.0 : double(i) / 1024.0);
+    return x;
+}
+
+class Callback : public testing::TestWithParam<std::size_t> {
+  protected:
+    void TearDown() override { veffect.publish(Samples()); }
+};
+
+TEST_P(Callback, PlaysEverySampleUnchangedThenSilenceAndEndsAfterTheLastOne) {
+    const std::size_t n = GetParam();
+    veffect.publish(sound(n));
+    playPos = 0;
+    std::size_t buffers = 0;
+    const std::vector<double> played = playAll(&buffers);
+
+    const std::size_t expectedBuffers = n == 0 ? 1 : (n + kFrames - 1) / kFrames;
+    EXPECT_EQ(buffers, expectedBuffers);
+    const Samples expected = sound(n);
+    for (std::size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], i < n ? expected[i] : 0.0) << "frame " << i;
+    EXPECT_EQ(playPos.load(), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Callback, testing::Values(0, 100, 511, 512, 513, 1000, 1024));
+
+TEST(CallbackSharing, NewSamplesPlayOnFromTheSamePosition) {
+    veffect.publish(Samples(2000, 0.25));
+    playPos = 0;
+    std::vector<double> buffer(kFrames);
+    ASSERT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 0);
+
+    // Apply while playing: the listener hears the new sound from where playback was.
+    veffect.publish(Samples(2000, -0.5));
+    ASSERT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 0);
+    EXPECT_EQ(buffer.front(), -0.5);
+    EXPECT_EQ(playPos.load(), 1024u);
+
+    // A new sound shorter than the position played: silence, and the stream ends.
+    veffect.publish(Samples(700, 0.75));
+    std::fill(buffer.begin(), buffer.end(), 99.0);
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 1);
+    EXPECT_EQ(buffer, std::vector<double>(kFrames, 0.0));
+
+    // Play resets the position: the next buffer starts from the first sample again.
+    playPos = 0;
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 0);
+    EXPECT_EQ(buffer, std::vector<double>(kFrames, 0.75));
+    veffect.publish(Samples());
+}
+
+TEST(CallbackSharing, ReportsAnUnderflowAndGoesOn) {
+    veffect.publish(Samples(2000, 0.25));
+    playPos = 0;
+    std::vector<double> buffer(kFrames);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, RTAUDIO_OUTPUT_UNDERFLOW, nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stream underflow detected!\n");
+    EXPECT_EQ(buffer.front(), 0.25);
+    veffect.publish(Samples());
+}
+
+TEST(PlaybackSettings, AreMonoAt44100HzWith512FrameBuffers) {
+    EXPECT_EQ(rta.sampleRate, 44100u);
+    EXPECT_EQ(rta.device, 0u);
+    EXPECT_EQ(oParams.nChannels, 1u);
+    EXPECT_EQ(oParams.firstChannel, 0u);
+    EXPECT_EQ(options.flags, 13u);
+}
+
+TEST(PlaybackErrors, ArePrintedNeverThrown) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(errorCallback(RtAudioError::WARNING, "just a warning"));
+    EXPECT_NO_THROW(errorCallback(RtAudioError::SYSTEM_ERROR, "device gone"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "in errorCallback\nin errorCallback\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\njust a warning\n\n\ndevice gone\n\n");
+}
+
+} // namespace
