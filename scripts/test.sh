@@ -23,3 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DWAVFX_SANITIZE=ON
+echo "== thread sanitizer build (playback shared between threads)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVFX_SANITIZE_THREAD=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target test_playback
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^test_playback$')
