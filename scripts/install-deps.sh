@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xauth
   sox hyperfine time
+  clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils man-db
 )
 
 missing=()

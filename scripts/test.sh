@@ -27,3 +27,20 @@ echo "== thread sanitizer build (playback shared between threads)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVFX_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_playback
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^test_playback$')
+
+echo "== fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWAVFX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz_reader fuzz_cli_args
+fuzz=$(mktemp -d)
+trap 'rm -rf "$fuzz"' EXIT
+for target in reader cli_args; do
+  # Every input that once failed stays a regression test.
+  regressions=(tests/fuzz/regressions/$target/*)
+  [ -e "${regressions[0]}" ] && build-fuzz/tests/fuzz/fuzz_$target "${regressions[@]}"
+  mkdir -p "$fuzz/$target"
+  build-fuzz/tests/fuzz/fuzz_$target -max_total_time="${WAVFX_FUZZ_SECONDS:-30}" -max_len=65536 \
+    -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" "tests/fuzz/corpus/$target" 2>"$fuzz/$target.log" ||
+    { tail -n 60 "$fuzz/$target.log"; ls "$fuzz"; exit 1; }
+  tail -n 1 "$fuzz/$target.log"
+done

@@ -20,6 +20,17 @@ std::size_t outputLength(std::size_t n, double rate) {
     return static_cast<std::size_t>(quotient);
 }
 
+// The wrapped position fmod(pos + rate, size) for 0 <= pos < size. Where the sum s is
+// below 2 * size the remainder is s itself or s - size, and that subtraction is exact,
+// so the bits are fmod's without its cost.
+double advance(double pos, double rate, double size) {
+    const double s = pos + rate;
+    if (s < size)
+        return s;
+    const double wrapped = s - size;
+    return wrapped < size ? wrapped : std::fmod(s, size);
+}
+
 } // namespace
 
 Samples changeSpeed(const Samples& in, double rate) {
@@ -28,7 +39,7 @@ Samples changeSpeed(const Samples& in, double rate) {
     const double size = double(n);
     double pos = 0.0;
     for (double& y : out) {
-        pos = std::fmod(pos + rate, size);
+        pos = advance(pos, rate, size);
         const auto k = static_cast<std::size_t>(pos);
         const std::size_t k1 = k + 1 == n ? 0 : k + 1;
         y = in[k] + (in[k1] - in[k]) * (pos - double(k));

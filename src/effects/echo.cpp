@@ -1,11 +1,39 @@
 // Echo: three delayed, damped copies mixed into the sound, no feedback.
 //   d = floor(delayMs * 0.001 * 44100), E = count * d, length n + 2E,
-//   y[i] = ((x[i] + g1 x[i-d]) + g2 x[i-2d]) + g3 x[i-3d]
-// with g1 = damp, g2 = damp * damp, g3 = pow(damp, 3), x taken as 0.0 outside the
-// sound, and an echo term that has not started yet adding +0.0.
+//   y[i] = ((p[i] + t1[i]) + t2[i]) + t3[i],  tk[i] = i >= k*d ? p[i - k*d] * gk : +0.0
+// with p the sound padded with silence, g1 = damp, g2 = damp * damp, g3 = pow(damp, 3).
+// The +0.0 of an echo that has not started yet is added too: it turns a -0.0 into +0.0.
+//
+// The result is built in one buffer, a block at a time: the dry sound, then each echo
+// added in turn while the block is still in cache, so every sample sees its terms in
+// the order above.
 #include "effects/effects.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+// One echo term over out[from, to): nothing yet (+0.0) before its delay, the delayed
+// sound times its gain, then the delayed padding (0.0 times its gain).
+void addEcho(double* out, std::size_t from, std::size_t to, const Samples& in, std::size_t delay,
+             double gain) {
+    const std::size_t n = in.size();
+    const std::size_t soundFrom = std::clamp(delay, from, to);
+    const std::size_t soundTo = std::clamp(delay + n, soundFrom, to);
+    const double paddingTerm = 0.0 * gain;
+    const double* x = in.data();
+    for (std::size_t i = from; i < soundFrom; ++i)
+        out[i] += 0.0;
+    for (std::size_t i = soundFrom; i < soundTo; ++i)
+        out[i] += x[i - delay] * gain;
+    for (std::size_t i = soundTo; i < to; ++i)
+        out[i] += paddingTerm;
+}
+
+} // namespace
 
 Samples echo(const Samples& in, const EchoParams& params) {
     const std::size_t n = in.size();
@@ -13,19 +41,19 @@ Samples echo(const Samples& in, const EchoParams& params) {
     const double span = params.count * delay;
     const auto d = static_cast<std::size_t>(delay);
     const std::size_t length = n + 2 * static_cast<std::size_t>(span);
-    const double g1 = params.damp;
-    const double g2 = params.damp * params.damp;
-    const double g3 = std::pow(params.damp, 3.0);
+    const double gains[] = {params.damp, params.damp * params.damp, std::pow(params.damp, 3.0)};
 
-    // The dry sound padded with silence to the full length.
-    const auto dry = [&](std::size_t j) { return j < n ? in[j] : 0.0; };
     Samples out(length);
-    for (std::size_t i = 0; i < length; ++i) {
-        double v = dry(i);
-        v += i >= d ? dry(i - d) * g1 : 0.0;
-        v += i >= 2 * d ? dry(i - 2 * d) * g2 : 0.0;
-        v += i >= 3 * d ? dry(i - 3 * d) * g3 : 0.0;
-        out[i] = v;
+    double* y = out.data();
+    for (std::size_t from = 0; from < length; from += kBlock) {
+        const std::size_t to = std::min(length, from + kBlock);
+        const std::size_t dryTo = std::clamp(n, from, to);
+        for (std::size_t i = from; i < dryTo; ++i)
+            y[i] = in[i];
+        for (std::size_t i = dryTo; i < to; ++i)
+            y[i] = 0.0;
+        for (std::size_t k = 1; k <= 3; ++k)
+            addEcho(y, from, to, in, k * d, gains[k - 1]);
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "app/state.h"
+#include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
 
 #include <QDoubleSpinBox>
@@ -80,6 +81,7 @@ void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
 }
 
 void MainWindow::on_pushButton_apply_clicked() {
+    BusyCursor busy;
     try {
         switch (form->stackedWidget->currentIndex()) {
         case 0:

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "app/state.h"
+#include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
 #include "ui/report_view.h"
 
@@ -44,6 +45,7 @@ void MainWindow::on_actionOpen_triggered() {
     if (fileName.isEmpty())
         return;
 
+    BusyCursor busy;
     const SF_INFO previousInfo = mysfinfo;
     Samples samples, processed;
     std::string error;
@@ -78,6 +80,7 @@ void MainWindow::on_actionSave_As_triggered() {
         QFileDialog::getSaveFileName(this, tr("Save File"), saveLocation(), tr("Wav file (*.wav)"));
     if (fileName.isEmpty())
         return;
+    BusyCursor busy;
     std::string error;
     if (writeWav(localName(fileName), veffect.current(), &error))
         statusBar()->clearMessage();

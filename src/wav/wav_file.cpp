@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,29 @@ namespace {
 // Frames of a multi-channel file are mixed down a block at a time, so that reading
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
+
+// A damaged header can claim billions of frames in a file of a few bytes. The kernel
+// grants such an allocation on credit and the zeros of the missing frames then exhaust
+// it. Every use of the samples holds them beside a result of like size (the processed
+// copy, an effect's output), so a claim that could not be held twice in the memory the
+// system has available counts as not fitting.
+std::uint64_t maxFramesInMemory() {
+    std::uint64_t availableBytes = 0;
+    if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[128];
+        unsigned long long kib = 0;
+        while (std::fgets(line, sizeof line, meminfo))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
+                availableBytes = kib * 1024;
+        std::fclose(meminfo);
+    }
+    if (availableBytes == 0) {
+        const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+        availableBytes = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize)
+                                                   : std::uint64_t(-1);
+    }
+    return std::min<std::uint64_t>(Samples().max_size(), availableBytes / 2 / sizeof(double));
+}
 
 std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -69,7 +93,7 @@ ReadResult readFile(const std::string& path) {
         return result;
     }
     const sf_count_t frames = std::max<sf_count_t>(reader.info().frames, 0);
-    if (std::uint64_t(frames) > result.samples.max_size())
+    if (std::uint64_t(frames) > maxFramesInMemory())
         throw std::bad_array_new_length();
     result.samples.resize(std::size_t(frames));
     const std::size_t got = reader.read(result.samples.data(), result.samples.size());
@@ -78,11 +102,15 @@ ReadResult readFile(const std::string& path) {
     return result;
 }
 
-SF_INFO savedFileInfo() {
+SF_INFO savedFileInfo(std::size_t samples) {
+    // The RIFF size field counts the whole file less 8 bytes in 32 bits; the margin
+    // leaves room for the header chunks.
+    constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+    const bool large = std::uint64_t(samples) > kMaxWavDataBytes / sizeof(double);
+    info.format = (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_DOUBLE;
     return info;
 }
 
@@ -90,7 +118,7 @@ namespace {
 
 // Writes the whole sound through an open descriptor; returns the reason of a failure.
 std::string writeSound(int fd, const Samples& samples) {
-    SF_INFO info = savedFileInfo();
+    SF_INFO info = savedFileInfo(samples.size());
     SndFile file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
     if (!file)
         return sf_strerror(nullptr);

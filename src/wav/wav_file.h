@@ -43,8 +43,9 @@ struct ReadResult {
 
 // Reads a whole file: one value per frame, frames the file claims but does not deliver
 // are 0.0. When the file cannot be opened the result is empty, the info all zero and
-// the error set. Throws std::bad_alloc when the frames cannot be held in memory; the
-// file is closed by then.
+// the error set. Throws std::bad_alloc when the frames cannot be held in memory (a
+// header claiming more than the memory the system has available); the file is closed
+// by then.
 ReadResult readFile(const std::string& path);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
@@ -52,7 +53,9 @@ ReadResult readFile(const std::string& path);
 // was and no partial file remains. Returns the reason of a failure, empty on success.
 std::string writeFile(const std::string& path, const Samples& samples);
 
-// The header every saved file carries.
-SF_INFO savedFileInfo();
+// The header a saved file of `samples` values carries: WAV, one channel, 44100 Hz,
+// 64-bit floats; RF64 (the same with 64-bit sizes) when the data would pass the 4 GiB
+// that a WAV header can describe.
+SF_INFO savedFileInfo(std::size_t samples);
 
 } // namespace wav

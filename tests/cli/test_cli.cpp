@@ -157,6 +157,14 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
+TEST_F(Cli, AHeaderClaimingMoreThanMemoryHoldsExitsWithOne) {
+    const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
+    const Outcome r = cli({"apply", "reverse", claims, file("o.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
+}
+
 TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
     Outcome r = cli({"apply", "reverse", in(), file("no/such/dir/out.wav")});
     EXPECT_EQ(r.status, 1);

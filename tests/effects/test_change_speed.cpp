@@ -76,4 +76,19 @@ TEST(ChangeSpeed, EveryRateOfTheSliderMatchesTheStepByStepReading) {
     }
 }
 
+TEST(ChangeSpeed, ShortSoundsWrapExactlyAsTheRemainderDoes) {
+    // Rates close to and above the length put the position right at the wrap.
+    for (std::size_t n = 1; n <= 9; ++n) {
+        const V x = fixtures::values(fixtures::noise(n, unsigned(n)));
+        for (double rate : {0.1, 0.3, 0.7, 1.3, 2.5, 2.9, 3.0, 0.1 * 3, double(n) - 0.1, double(n),
+                            double(n) / 7.0, 1e-3}) {
+            const Samples y = changeSpeed(samples(x), rate);
+            const V expected = literalSpeed(x, rate);
+            ASSERT_EQ(y.size(), expected.size()) << n << " " << rate;
+            for (std::size_t i = 0; i < y.size(); ++i)
+                ASSERT_EQ(bits(y[i]), bits(expected[i])) << "n " << n << " rate " << rate << " i " << i;
+        }
+    }
+}
+
 } // namespace

@@ -427,6 +427,18 @@ class TestMainWindow : public QObject {
         QVERIFY(message.size() > QString("Cannot open " + bogus + ": ").size());
     }
 
+    void aFileTooLargeForMemoryKeepsTheLoadedSound() {
+        openThroughButton(sound);
+        const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
+        openThroughButton(claims);
+        QCOMPARE(vsamps.size(), 8u);
+        QCOMPARE(veffect.current().size(), 8u);
+        QCOMPARE(text("label_filename"), sound);
+        QCOMPARE(mysfinfo.frames, sf_count_t(8));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 "Cannot open " + claims + ": its samples do not fit in memory");
+    }
+
     void applyRunsTheEffectOfTheCurrentPage_data() {
         QTest::addColumn<QString>("radio");
         QTest::addColumn<int>("effect");

@@ -116,6 +116,17 @@ TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
     }
 }
 
+// A few hundred bytes of FLAC whose header claims 1,895,825,849 frames (15 GB of
+// samples), found by fuzzing.
+const char* const kClaimsTooMuch = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
+
+TEST(ReadHugeClaim, FailsAsNotFittingInMemoryInsteadOfAllocatingIt) {
+    wav::Reader reader(kClaimsTooMuch);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    ASSERT_EQ(reader.info().frames, 1895825849);
+    EXPECT_THROW(wav::readFile(kClaimsTooMuch), std::bad_alloc);
+}
+
 TEST(WriteFile, RoundTripsEveryValueBitForBitInTheSavedFormat) {
     TempDir dir;
     const std::string path = dir.file("saved.wav");
@@ -131,6 +142,23 @@ TEST(WriteFile, RoundTripsEveryValueBitForBitInTheSavedFormat) {
     EXPECT_EQ(read.info.samplerate, 44100);
     EXPECT_EQ(read.info.channels, 1);
     EXPECT_EQ(read.info.format, 0x10007);
+}
+
+TEST(WriteFile, SoundsPastWhatAWavHeaderCanDescribeAreSavedAsRf64) {
+    const std::size_t wavLimit = (0xFFFFFFFFull - 4096) / 8;
+    EXPECT_EQ(wav::savedFileInfo(0).format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(wav::savedFileInfo(158760000).format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE); // an hour
+    EXPECT_EQ(wav::savedFileInfo(wavLimit).format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(wav::savedFileInfo(std::size_t(1587600000)).format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).channels, 1);
+    EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).samplerate, 44100);
+
+    // The reader opens such files as any other.
+    TempDir dir;
+    const std::string path = dir.file("44100-1-double-rf64.wav");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE, 1, 44100, {0.5, -1.5}));
+    EXPECT_EQ(fixtures::values(wav::readFile(path).samples), (std::vector<double>{0.5, -1.5}));
 }
 
 TEST(WriteFile, SavesAnEmptySoundAsAFileWithNoFrames) {

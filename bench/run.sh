@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Benchmarks wavfx-cli against SoX on generated inputs, then times the core in process.
+#   bench/run.sh [RUNS] [INPUT...]   (default 15 runs; inputs from the list below)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-15}
+shift || true
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWAVFX_BENCHMARKS=ON >/dev/null
+cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench >/dev/null
+
+# Deterministic inputs: SoX's repeatable seed, no dither. Generated, never committed.
+data=bench/data
+mkdir -p "$data"
+make_input() {
+  local name=$1; shift
+  [ -f "$data/$name" ] || sox -R -D -n "$@" "$data/$name" synth "${seconds[$name]}" whitenoise vol 0.5 dcshift 0.01
+}
+declare -A seconds=([ten-44100-1-16.wav]=600 [sixty-44100-1-16.wav]=3600
+                    [ten-44100-1-f64.wav]=600 [ten-44100-2-16.wav]=600)
+make_input ten-44100-1-16.wav -r 44100 -c 1 -b 16
+make_input sixty-44100-1-16.wav -r 44100 -c 1 -b 16
+make_input ten-44100-1-f64.wav -r 44100 -c 1 -e floating-point -b 64
+make_input ten-44100-2-16.wav -r 44100 -c 2 -b 16
+
+inputs=("$@")
+[ ${#inputs[@]} -gt 0 ] || inputs=(ten-44100-1-16.wav ten-44100-1-f64.wav ten-44100-2-16.wav sixty-44100-1-16.wav)
+python3 bench/bench.py build-bench/src/wavfx-cli "$data" bench/out "$runs" "${inputs[@]}"
+
+echo
+WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
