@@ -2,9 +2,11 @@
 """Times each wavfx-cli operation beside the closest SoX command on the same input.
 
 Runs are interleaved (one run of every command per round), so that the machine's
-drifts hit all commands alike; the table shows median seconds, the ratio wavfx/SoX,
-and the peak resident memory of each beside the ideal (input plus output samples as
-8-byte doubles).
+drifts hit all commands alike. Every run writes a new output file: when it replaces an
+existing file, wavfx also flushes the new one to disk before moving it into place,
+which SoX (overwriting in place) does not. The table shows median seconds, the ratio
+wavfx/SoX, and the peak resident memory of each beside the ideal (input plus output
+samples as 8-byte doubles).
 
     bench.py WAVFX_CLI DATA_DIR OUT_DIR RUNS INPUT...
 """
@@ -16,8 +18,10 @@ import sys
 import time
 
 
-def run(cmd):
-    """Runs a command; returns (seconds, peak resident MiB)."""
+def run(cmd, out):
+    """Runs a command writing a new output file; returns (seconds, peak resident MiB)."""
+    if os.path.exists(out):
+        os.remove(out)
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -71,7 +75,7 @@ def main():
                 for tool, cmd in (("wavfx", op[1]), ("sox", op[2])):
                     if cmd is None:
                         continue
-                    seconds, peak = run(cmd)
+                    seconds, peak = run(cmd, out)
                     times[(op[0], tool)].append(seconds)
                     peaks[(op[0], tool)] = max(peaks[(op[0], tool)], peak)
         for op in ops:

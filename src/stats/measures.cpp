@@ -33,8 +33,17 @@ double peakdBFromLevels(double highest, double lowest) {
     return 20.0 * std::log10(b > a ? b : a);
 }
 
+// Both levels in one pass: each follows its own rule in sample order, so they are
+// those of getMaxSample and getMinSample.
 double getPeakdB(const Samples& samples) {
-    return peakdBFromLevels(getMaxSample(samples), getMinSample(samples));
+    double highest = 0.0, lowest = 0.0;
+    for (double x : samples) {
+        if (x > highest)
+            highest = x;
+        if (x < lowest)
+            lowest = x;
+    }
+    return peakdBFromLevels(highest, lowest);
 }
 
 double getRMSamplitude(const Samples& samples) {

@@ -31,6 +31,9 @@ struct StatsSummary {
     // is positive or none negative).
     std::int64_t peakCount() const;
     std::int64_t clipped() const { return above + below; }
+
+  private:
+    void addBlock(const double* x, std::size_t count);
 };
 
 StatsSummary summarize(const Samples& samples);

@@ -76,6 +76,15 @@ TEST(StatsSummary, EqualsTheSingleMeasuresBitForBit) {
     inputs.push_back(noisy);
     inputs.push_back({-0.5, -0.25, -0.5});
     inputs.push_back({0.0});
+    // Ties for both extremes spread over many blocks, a block of NaN, blocks of signed
+    // zeros only, and an extreme that first appears late.
+    std::vector<double> ties(7 * 2048 + 5, 0.0);
+    for (std::size_t i = 0; i < ties.size(); ++i)
+        ties[i] = i < 2048 ? -0.0 : (i < 4096 ? std::nan("") : double(i % 13) / 16.0 - 0.375);
+    ties[5000] = ties[9000] = ties[14000] = 0.75;
+    ties[6000] = ties[12000] = -0.5;
+    ties.back() = 0.75;
+    inputs.push_back(ties);
 
     for (const auto& v : inputs) {
         const Samples x = samples(v);
