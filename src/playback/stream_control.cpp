@@ -7,6 +7,19 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace {
+
+// Runs an RtAudio operation; an error it raises is printed and the program goes on.
+template <class Operation> void printingErrors(Operation operation) {
+    try {
+        operation();
+    } catch (const RtAudioError& error) {
+        error.printMessage();
+    }
+}
+
+} // namespace
+
 void MainWindow::open_dac_stream() {
     if (dac.isStreamOpen())
         return;
@@ -29,27 +42,19 @@ void MainWindow::open_dac_stream() {
 
 void MainWindow::on_pushButton_Play_clicked() {
     playPos = 0;
-    try {
-        dac.startStream();
-    } catch (const RtAudioError& error) {
-        error.printMessage();
-    }
+    printingErrors([] { dac.startStream(); });
 }
 
 void MainWindow::on_pushButton_stop_clicked() {
-    try {
+    printingErrors([] {
         if (dac.isStreamRunning())
             dac.stopStream();
-    } catch (const RtAudioError& error) {
-        error.printMessage();
-    }
+    });
 }
 
 void MainWindow::close_dac_stream() {
-    try {
+    printingErrors([] {
         if (dac.isStreamOpen())
             dac.closeStream();
-    } catch (const RtAudioError& error) {
-        error.printMessage();
-    }
+    });
 }
