@@ -6,7 +6,8 @@ drifts hit all commands alike. Every run writes a new output file: when it repla
 existing file, wavfx also flushes the new one to disk before moving it into place,
 which SoX (overwriting in place) does not. The table shows median seconds, the ratio
 wavfx/SoX, and the peak resident memory of each beside the ideal (input plus output
-samples as 8-byte doubles).
+samples as 8-byte doubles). Before every run the previous output is removed and the
+page cache written back (sync), so that no command pays for another's writes.
 
     bench.py WAVFX_CLI DATA_DIR OUT_DIR RUNS INPUT...
 """
@@ -22,6 +23,9 @@ def run(cmd, out):
     """Runs a command writing a new output file; returns (seconds, peak resident MiB)."""
     if os.path.exists(out):
         os.remove(out)
+    # Each run starts with the previous output written back, so that no command pays
+    # for another's dirty pages.
+    os.sync()
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(proc.pid, 0)
