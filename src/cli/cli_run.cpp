@@ -81,16 +81,18 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-Samples applyEffect(const CliCommand& command, const Samples& in) {
+// The samples read are handed to the effect: the four that keep the length work on
+// them in place.
+Samples applyEffect(const CliCommand& command, Samples&& in) {
     const std::string& effect = command.effect;
     if (effect == "remove-dc")
-        return removeDc(in);
+        return removeDc(std::move(in));
     if (effect == "normalize")
-        return normalize(in, command.normalizeDb);
+        return normalize(std::move(in), command.normalizeDb);
     if (effect == "amplify")
-        return amplify(in, command.amplifyPeak);
+        return amplify(std::move(in), command.amplifyPeak);
     if (effect == "reverse")
-        return reverse(in);
+        return reverse(std::move(in));
     if (effect == "echo")
         return echo(in, command.echo);
     if (effect == "speed")
@@ -105,7 +107,7 @@ int apply(const CliCommand& command, std::ostream& err) {
         wav::ReadResult read = wav::readFile(command.input);
         if (!read.ok())
             return cannot(err, "read", command.input, read.error);
-        result = applyEffect(command, read.samples);
+        result = applyEffect(command, std::move(read.samples));
     } catch (const std::bad_alloc&) {
         return cannot(err, "process", command.input, "its samples do not fit in memory");
     }

@@ -2,19 +2,24 @@
 // positive sample to the target by way of decibels. A sound with no sample above 0.0
 // has no finite gain and is left unchanged.
 #include "effects/effects.h"
+#include "effects/map_samples.h"
 
 #include "stats/measures.h"
 
 #include <cmath>
 
-Samples amplify(const Samples& in, double target) {
+namespace {
+
+template <class In> Samples amplifyOf(In&& in, double target) {
     const double largest = getMaxSample(in);
     if (largest == 0.0)
-        return in;
+        return Samples(std::forward<In>(in));
     const double level = calc_dB(target, largest);
     const double gain = std::pow(10.0, level / 20.0);
-    Samples out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = in[i] * gain;
-    return out;
+    return mapSamples(std::forward<In>(in), [gain](double x) { return x * gain; });
 }
+
+} // namespace
+
+Samples amplify(const Samples& in, double target) { return amplifyOf(in, target); }
+Samples amplify(Samples&& in, double target) { return amplifyOf(std::move(in), target); }

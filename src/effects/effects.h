@@ -13,6 +13,11 @@ Samples removeDc(const Samples& in);
 Samples normalize(const Samples& in, double targetDb);
 Samples amplify(const Samples& in, double target);
 Samples reverse(const Samples& in);
+// The same four on samples the caller hands over: computed in place, the same bits.
+Samples removeDc(Samples&& in);
+Samples normalize(Samples&& in, double targetDb);
+Samples amplify(Samples&& in, double target);
+Samples reverse(Samples&& in);
 
 struct EchoParams {
     int count = 4;          // sets the trailing silence: 2 * count delays

@@ -1,12 +1,17 @@
 // Remove DC: y[i] = x[i] - mean(x), the mean summed in sample order.
 #include "effects/effects.h"
+#include "effects/map_samples.h"
 
 #include "stats/measures.h"
 
-Samples removeDc(const Samples& in) {
+namespace {
+
+template <class In> Samples removeDcOf(In&& in) {
     const double offset = getDCoffset(in);
-    Samples out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = in[i] - offset;
-    return out;
+    return mapSamples(std::forward<In>(in), [offset](double x) { return x - offset; });
 }
+
+} // namespace
+
+Samples removeDc(const Samples& in) { return removeDcOf(in); }
+Samples removeDc(Samples&& in) { return removeDcOf(std::move(in)); }
