@@ -70,11 +70,21 @@ template <class Effect> void runEffect(benchmark::State& state, Effect effect) {
     }
 }
 
-void BM_RemoveDc(benchmark::State& s) { runEffect(s, [](const Samples& x) { return removeDc(x); }); }
-void BM_Normalize(benchmark::State& s) { runEffect(s, [](const Samples& x) { return normalize(x, 0.0); }); }
-void BM_Amplify(benchmark::State& s) { runEffect(s, [](const Samples& x) { return amplify(x, 0.5); }); }
-void BM_Reverse(benchmark::State& s) { runEffect(s, [](const Samples& x) { return reverse(x); }); }
-void BM_Echo(benchmark::State& s) { runEffect(s, [](const Samples& x) { return echo(x, {}); }); }
+void BM_RemoveDc(benchmark::State& s) {
+    runEffect(s, [](const Samples& x) { return removeDc(x); });
+}
+void BM_Normalize(benchmark::State& s) {
+    runEffect(s, [](const Samples& x) { return normalize(x, 0.0); });
+}
+void BM_Amplify(benchmark::State& s) {
+    runEffect(s, [](const Samples& x) { return amplify(x, 0.5); });
+}
+void BM_Reverse(benchmark::State& s) {
+    runEffect(s, [](const Samples& x) { return reverse(x); });
+}
+void BM_Echo(benchmark::State& s) {
+    runEffect(s, [](const Samples& x) { return echo(x, {}); });
+}
 void BM_ChangeSpeed(benchmark::State& s) {
     runEffect(s, [](const Samples& x) { return changeSpeed(x, 1.5); });
 }

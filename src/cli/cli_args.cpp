@@ -93,7 +93,8 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
             value = parseNumber<double>(text);
         }
         if (!value || !std::isfinite(*value) || *value < option.min || *value > option.max) {
-            std::string range = std::to_string(int(option.min)) + ".." + std::to_string(int(option.max));
+            std::string range =
+                std::to_string(int(option.min)) + ".." + std::to_string(int(option.max));
             return name + " needs " + (option.integer ? "a whole number" : "a number") + " in " +
                    range + ", not '" + text + "'";
         }

@@ -40,10 +40,10 @@ std::string jsonNumber(double value) {
 
 void printJson(std::ostream& out, const StatsSummary& s) {
     out << "{\"samples\":" << s.samples << ",\"seconds\":" << jsonNumber(s.seconds())
-        << ",\"dc_offset\":" << jsonNumber(s.dcOffset()) << ",\"min_level\":" << jsonNumber(s.lowest)
-        << ",\"max_level\":" << jsonNumber(s.highest) << ",\"peak_db\":" << jsonNumber(s.peakdB())
-        << ",\"rms\":" << jsonNumber(s.rms()) << ",\"peak_count\":" << s.peakCount()
-        << ",\"clipped\":" << s.clipped() << "}\n";
+        << ",\"dc_offset\":" << jsonNumber(s.dcOffset())
+        << ",\"min_level\":" << jsonNumber(s.lowest) << ",\"max_level\":" << jsonNumber(s.highest)
+        << ",\"peak_db\":" << jsonNumber(s.peakdB()) << ",\"rms\":" << jsonNumber(s.rms())
+        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped() << "}\n";
 }
 
 int info(const CliCommand& command, std::ostream& out, std::ostream& err) {
@@ -69,7 +69,8 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
         std::size_t got = delivering ? reader.read(block.data(), want) : 0;
         if (got < want) {
             delivering = false;
-            std::fill(block.begin() + std::ptrdiff_t(got), block.begin() + std::ptrdiff_t(want), 0.0);
+            std::fill(block.begin() + std::ptrdiff_t(got), block.begin() + std::ptrdiff_t(want),
+                      0.0);
         }
         summary.add(block.data(), want);
         remaining -= want;

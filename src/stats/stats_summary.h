@@ -12,8 +12,8 @@ struct StatsSummary {
     std::uint64_t samples = 0;
     double sum = 0.0;
     double sumSquares = 0.0;
-    double lowest = 0.0;  // as getMinSample
-    double highest = 0.0; // as getMaxSample
+    double lowest = 0.0;        // as getMinSample
+    double highest = 0.0;       // as getMaxSample
     std::int64_t atHighest = 0; // samples x >= highest (reset when highest rises)
     std::int64_t atLowest = 0;  // samples x <= lowest (reset when lowest falls)
     std::int64_t above = 0;     // samples > 1.0

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -39,8 +39,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::on_actionOpen_triggered() {
-    const QString fileName =
-        QFileDialog::getOpenFileName(this, tr("Open File"), openLocation(), tr("Wav file( *.wav )"));
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open File"), openLocation(),
+                                                          tr("Wav file( *.wav )"));
     // Cancelling keeps the sound that is loaded.
     if (fileName.isEmpty())
         return;
@@ -55,7 +55,8 @@ void MainWindow::on_actionOpen_triggered() {
     } catch (const std::bad_alloc&) {
         // The sound that is loaded stays, with the header it came with.
         mysfinfo = previousInfo;
-        statusBar()->showMessage(tr("Cannot open %1: its samples do not fit in memory").arg(fileName));
+        statusBar()->showMessage(
+            tr("Cannot open %1: its samples do not fit in memory").arg(fileName));
         return;
     }
 
@@ -72,7 +73,8 @@ void MainWindow::on_actionOpen_triggered() {
     if (error.empty())
         statusBar()->clearMessage();
     else
-        statusBar()->showMessage(tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
+        statusBar()->showMessage(
+            tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
 }
 
 void MainWindow::on_actionSave_As_triggered() {
@@ -85,7 +87,8 @@ void MainWindow::on_actionSave_As_triggered() {
     if (writeWav(localName(fileName), veffect.current(), &error))
         statusBar()->clearMessage();
     else
-        statusBar()->showMessage(tr("Cannot save %1: %2").arg(fileName, QString::fromStdString(error)));
+        statusBar()->showMessage(
+            tr("Cannot save %1: %2").arg(fileName, QString::fromStdString(error)));
 }
 
 void MainWindow::on_pushButton_open_clicked() { on_actionOpen_triggered(); }
@@ -93,4 +96,3 @@ void MainWindow::on_pushButton_open_clicked() { on_actionOpen_triggered(); }
 void MainWindow::on_pushButton_save_clicked() { on_actionSave_As_triggered(); }
 
 void MainWindow::on_pushButton_quit_clicked() { QCoreApplication::quit(); }
-

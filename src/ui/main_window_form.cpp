@@ -17,7 +17,8 @@
 
 namespace {
 
-template <class Widget> Widget* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
+template <class Widget>
+Widget* place(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(QRect(x, y, w, h));
@@ -54,8 +55,10 @@ void MainWindowForm::setupForm(QMainWindow* window) {
 
     centralwidget = new QWidget(window);
     centralwidget->setObjectName(QString::fromUtf8("centralwidget"));
-    plainTextEdit_sfinfo = place<QPlainTextEdit>(centralwidget, "plainTextEdit_sfinfo", 30, 20, 361, 241);
-    plainTextEdit_stats = place<QPlainTextEdit>(centralwidget, "plainTextEdit_stats", 410, 20, 361, 241);
+    plainTextEdit_sfinfo =
+        place<QPlainTextEdit>(centralwidget, "plainTextEdit_sfinfo", 30, 20, 361, 241);
+    plainTextEdit_stats =
+        place<QPlainTextEdit>(centralwidget, "plainTextEdit_stats", 410, 20, 361, 241);
     label_sfinfo = place<QLabel>(centralwidget, "label_sfinfo", 30, 0, 59, 16);
     label_stats = place<QLabel>(centralwidget, "label_stats", 410, 0, 59, 16);
     label_filename = place<QLabel>(centralwidget, "label_filename", 90, 270, 641, 20);
@@ -67,9 +70,11 @@ void MainWindowForm::setupForm(QMainWindow* window) {
     radioButton_normalize = place<QRadioButton>(groupBox, "radioButton_normalize", 20, 70, 100, 20);
     radioButton_reverse = place<QRadioButton>(groupBox, "radioButton_reverse", 20, 130, 100, 20);
     radioButton_echo = place<QRadioButton>(groupBox, "radioButton_echo", 20, 160, 100, 20);
-    radioButton_changespeed = place<QRadioButton>(groupBox, "radioButton_changespeed", 20, 190, 121, 20);
+    radioButton_changespeed =
+        place<QRadioButton>(groupBox, "radioButton_changespeed", 20, 190, 121, 20);
     radioButton_amplify = place<QRadioButton>(groupBox, "radioButton_amplify", 20, 100, 100, 20);
-    radioButton_randomsnips = place<QRadioButton>(groupBox, "radioButton_randomsnips", 20, 220, 131, 20);
+    radioButton_randomsnips =
+        place<QRadioButton>(groupBox, "radioButton_randomsnips", 20, 220, 131, 20);
 
     stackedWidget = place<QStackedWidget>(centralwidget, "stackedWidget", 240, 300, 421, 241);
     stackedWidget->setFrameShape(QFrame::StyledPanel);
@@ -80,7 +85,8 @@ void MainWindowForm::setupForm(QMainWindow* window) {
 
     normalize = newPage("normalize");
     label_dBnormalize = place<QLabel>(normalize, "label_dBnormalize", 240, 110, 59, 22);
-    doubleSpinBox_normalize = place<QDoubleSpinBox>(normalize, "doubleSpinBox_normalize", 131, 110, 91, 22);
+    doubleSpinBox_normalize =
+        place<QDoubleSpinBox>(normalize, "doubleSpinBox_normalize", 131, 110, 91, 22);
     doubleSpinBox_normalize->setMinimum(-48.0);
     doubleSpinBox_normalize->setMaximum(0.0);
     doubleSpinBox_normalize->setSingleStep(1.0);
@@ -89,13 +95,15 @@ void MainWindowForm::setupForm(QMainWindow* window) {
     stackedWidget->addWidget(normalize);
 
     amplify = newPage("amplify");
-    verticalSlider_amplify = slider(amplify, "verticalSlider_amplify", 160, 20, 22, 201, Qt::Vertical);
+    verticalSlider_amplify =
+        slider(amplify, "verticalSlider_amplify", 160, 20, 22, 201, Qt::Vertical);
     verticalSlider_amplify->setMaximum(100);
     verticalSlider_amplify->setValue(50);
     label_11 = place<QLabel>(amplify, "label_11", 10, 10, 59, 16);
     label_12 = place<QLabel>(amplify, "label_12", 120, 20, 31, 16);
     label_13 = place<QLabel>(amplify, "label_13", 120, 200, 31, 16);
-    doubleSpinBox_amplify = place<QDoubleSpinBox>(amplify, "doubleSpinBox_amplify", 190, 110, 62, 22);
+    doubleSpinBox_amplify =
+        place<QDoubleSpinBox>(amplify, "doubleSpinBox_amplify", 190, 110, 62, 22);
     doubleSpinBox_amplify->setReadOnly(true);
     doubleSpinBox_amplify->setMaximum(1.0);
     doubleSpinBox_amplify->setSingleStep(0.01);
@@ -107,15 +115,18 @@ void MainWindowForm::setupForm(QMainWindow* window) {
     stackedWidget->addWidget(reverse);
 
     echo = newPage("echo");
-    horizontalSlider_echonum = slider(echo, "horizontalSlider_echonum", 20, 60, 321, 22, Qt::Horizontal);
+    horizontalSlider_echonum =
+        slider(echo, "horizontalSlider_echonum", 20, 60, 321, 22, Qt::Horizontal);
     horizontalSlider_echonum->setMinimum(1);
     horizontalSlider_echonum->setMaximum(4);
     horizontalSlider_echonum->setPageStep(1);
     horizontalSlider_echonum->setTickPosition(QSlider::TicksBothSides);
-    horizontalSlider_echodamp = slider(echo, "horizontalSlider_echodamp", 20, 190, 321, 22, Qt::Horizontal);
+    horizontalSlider_echodamp =
+        slider(echo, "horizontalSlider_echodamp", 20, 190, 321, 22, Qt::Horizontal);
     horizontalSlider_echodamp->setMaximum(100);
     label_echonum = place<QLabel>(echo, "label_echonum", 30, 40, 121, 16);
-    horizontalSlider_echodelay = slider(echo, "horizontalSlider_echodelay", 20, 130, 321, 22, Qt::Horizontal);
+    horizontalSlider_echodelay =
+        slider(echo, "horizontalSlider_echodelay", 20, 130, 321, 22, Qt::Horizontal);
     horizontalSlider_echodelay->setMaximum(1000);
     label_echodelay = place<QLabel>(echo, "label_echodelay", 30, 110, 121, 16);
     label_echodamp = place<QLabel>(echo, "label_echodamp", 30, 170, 201, 16);
@@ -146,7 +157,8 @@ void MainWindowForm::setupForm(QMainWindow* window) {
 
     page = newPage("page");
     label_7 = place<QLabel>(page, "label_7", 10, 10, 111, 16);
-    horizontalSlider_maxlen = slider(page, "horizontalSlider_maxlen", 90, 70, 281, 22, Qt::Horizontal);
+    horizontalSlider_maxlen =
+        slider(page, "horizontalSlider_maxlen", 90, 70, 281, 22, Qt::Horizontal);
     horizontalSlider_maxlen->setMinimum(50);
     horizontalSlider_maxlen->setMaximum(650);
     horizontalSlider_maxlen->setValue(400);

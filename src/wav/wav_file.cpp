@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -44,7 +44,9 @@ std::uint64_t maxFramesInMemory() {
     return std::min<std::uint64_t>(Samples().max_size(), availableBytes / 2 / sizeof(double));
 }
 
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 } // namespace
 
@@ -69,8 +71,8 @@ std::size_t Reader::read(double* out, std::size_t frames) {
     std::size_t done = 0;
     while (done < frames) {
         const std::size_t want = std::min(kMixBlockFrames, frames - done);
-        const auto got =
-            static_cast<std::size_t>(sf_readf_double(file_.get(), interleaved_.data(), sf_count_t(want)));
+        const auto got = static_cast<std::size_t>(
+            sf_readf_double(file_.get(), interleaved_.data(), sf_count_t(want)));
         const double* frame = interleaved_.data();
         for (std::size_t f = 0; f < got; ++f, frame += channels) {
             double sum = 0.0;

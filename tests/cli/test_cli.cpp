@@ -49,7 +49,8 @@ class Cli : public testing::Test {
         for (double x : noise)
             frames.push_back(std::round(x * 30000) / 32768.0);
         frames[10] = 0.999;
-        ASSERT_TRUE(fixtures::writeSound(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, frames));
+        ASSERT_TRUE(
+            fixtures::writeSound(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, frames));
         asRead_ = wav::readFile(input_).samples;
     }
     QString in() const { return QString::fromStdString(input_); }
@@ -104,8 +105,9 @@ TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNonFiniteValues) {
     ASSERT_EQ(wav::writeFile(empty, Samples()), "");
     const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "{\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
-                     "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
+    EXPECT_EQ(r.out,
+              "{\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
+              "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
 }
 
 struct ApplyCase {
@@ -122,11 +124,15 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
         {{"reverse"}, [](const Samples& x) { return reverse(x); }},
         {{"echo"}, [](const Samples& x) { return echo(x, {}); }},
         {{"echo", "--count=1", "--delay=10", "--damp=0.3"},
-         [](const Samples& x) { return echo(x, {1, 10.0, 0.3}); }},
+         [](const Samples& x) {
+             return echo(x, {1, 10.0, 0.3});
+         }},
         {{"speed", "--rate", "1.5"}, [](const Samples& x) { return changeSpeed(x, 1.5); }},
         {{"speed", "--rate", "0"}, [](const Samples& x) { return changeSpeed(x, 0.0); }},
         {{"snips", "--length", "60", "--reps", "3", "--seed", "99"},
-         [](const Samples& x) { return randomSnips(x, {60, 3}, seededRandomInt(99)); }},
+         [](const Samples& x) {
+             return randomSnips(x, {60, 3}, seededRandomInt(99));
+         }},
     };
     for (const ApplyCase& c : cases) {
         const QString out = file("out.wav");
@@ -146,11 +152,12 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
     const std::string bogus = dir_.file("bogus.wav");
     std::ofstream(bogus) << "RIFF but not really";
     for (const QString& bad : {QString::fromStdString(bogus), file("missing.wav")}) {
-        for (const QStringList& args :
-             {QStringList{"info", bad}, QStringList{"stats", bad}, QStringList{"apply", "reverse", bad, file("o.wav")}}) {
+        for (const QStringList& args : {QStringList{"info", bad}, QStringList{"stats", bad},
+                                        QStringList{"apply", "reverse", bad, file("o.wav")}}) {
             const Outcome r = cli(args);
             EXPECT_EQ(r.status, 1) << args.join(' ').toStdString();
-            EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + bad + "': ")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + bad + "': "))
+                << r.err.toStdString();
             EXPECT_EQ(lines(r.err).size(), 1);
         }
     }
@@ -161,14 +168,16 @@ TEST_F(Cli, AHeaderClaimingMoreThanMemoryHoldsExitsWithOne) {
     const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
     const Outcome r = cli({"apply", "reverse", claims, file("o.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
+    EXPECT_EQ(r.err,
+              "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
 TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
     Outcome r = cli({"apply", "reverse", in(), file("no/such/dir/out.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot write '" + file("no/such/dir/out.wav") + "': "));
+    EXPECT_TRUE(
+        r.err.startsWith("wavfx-cli: cannot write '" + file("no/such/dir/out.wav") + "': "));
 
     // A write that fails part-way (here: a file size limit, as a full disk would).
     const std::string precious = dir_.file("precious.wav");
@@ -177,7 +186,8 @@ TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
                      WAVFX_CLI, in(), QString::fromStdString(precious)});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
-    EXPECT_EQ(fixtures::values(wav::readFile(precious).samples), fixtures::values(fixtures::noise(100)));
+    EXPECT_EQ(fixtures::values(wav::readFile(precious).samples),
+              fixtures::values(fixtures::noise(100)));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }
 

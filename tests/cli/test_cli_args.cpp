@@ -7,7 +7,8 @@ namespace {
 CliParse parse(std::vector<std::string> args) { return parseCliArgs(args); }
 
 TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
-    auto p = parse({"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
+    auto p = parse(
+        {"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->effect, "echo");
     EXPECT_EQ(p.command->echo.count, 2);
@@ -16,7 +17,8 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     EXPECT_EQ(p.command->input, "in.wav");
     EXPECT_EQ(p.command->output, "out.wav");
 
-    p = parse({"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
+    p = parse(
+        {"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->snips.length, 50);
     EXPECT_EQ(p.command->snips.reps, 2);

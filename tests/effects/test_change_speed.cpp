@@ -48,8 +48,7 @@ TEST_P(SpeedExamples, GiveTheExpectedSamples) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpeedExamples,
-    testing::Values(SpeedCase{kX, 1.0, {0.2, 0.4, 0.8, 0.1}},
-                    SpeedCase{kX, 2.0, {0.4, 0.1}},
+    testing::Values(SpeedCase{kX, 1.0, {0.2, 0.4, 0.8, 0.1}}, SpeedCase{kX, 2.0, {0.4, 0.1}},
                     SpeedCase{kX, 0.5, {0.15, 0.2, 0.3, 0.4, 0.6, 0.8, 0.45, 0.1}},
                     SpeedCase{{0.1, 0.2}, 3.0, {}}, SpeedCase{{0.1, 0.2, 0.4}, 3.0, {0.1}},
                     SpeedCase{kX, 0.0, {}}, SpeedCase{{}, 1.0, {}}, SpeedCase{{}, 0.0, {}}));
@@ -86,7 +85,8 @@ TEST(ChangeSpeed, ShortSoundsWrapExactlyAsTheRemainderDoes) {
             const V expected = literalSpeed(x, rate);
             ASSERT_EQ(y.size(), expected.size()) << n << " " << rate;
             for (std::size_t i = 0; i < y.size(); ++i)
-                ASSERT_EQ(bits(y[i]), bits(expected[i])) << "n " << n << " rate " << rate << " i " << i;
+                ASSERT_EQ(bits(y[i]), bits(expected[i]))
+                    << "n " << n << " rate " << rate << " i " << i;
         }
     }
 }

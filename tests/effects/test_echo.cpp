@@ -13,7 +13,8 @@ namespace {
 
 // The echo exactly as first described: a zero vector of the full length, the padded
 // dry sound, four working buffers filled one after another, then the mix.
-std::vector<double> literalEcho(const std::vector<double>& x, int num, double delayMs, double damp) {
+std::vector<double> literalEcho(const std::vector<double>& x, int num, double delayMs,
+                                double damp) {
     const std::size_t n = x.size();
     const double d = std::floor(delayMs * 0.001 * 44100.0);
     const double e = num * d;

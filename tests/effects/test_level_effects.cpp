@@ -48,7 +48,8 @@ TEST(Normalize, ScalesTheLargestMagnitudeToTheTarget) {
     expectNear(normalize(samples({0.5, -0.25}), 0.0), {1.0, -0.5});
     expectNear(normalize(samples({0.2, -0.4}), 0.0), {0.5, -1.0});
     const Samples quiet = samples({0.25, -0.1, 0.05});
-    expectBits(normalize(quiet, -6.0), scaled(quiet, std::pow(10.0, (-6.0 - getPeakdB(quiet)) / 20.0)));
+    expectBits(normalize(quiet, -6.0),
+               scaled(quiet, std::pow(10.0, (-6.0 - getPeakdB(quiet)) / 20.0)));
     EXPECT_NEAR(normalize(quiet, -6.0)[0], std::pow(10.0, -6.0 / 20.0), 1e-12);
 }
 
@@ -78,9 +79,11 @@ TEST(LevelEffects, InPlaceGivesTheSameBits) {
     v.insert(v.end(), noisy.begin(), noisy.end());
     const Samples x = samples(v);
     const std::vector<double> finite = values(fixtures::noise(100));
-    for (const Samples& input : {x, samples(finite), samples({0.0, -0.0}), samples({-0.5, -0.1}), Samples()}) {
+    for (const Samples& input :
+         {x, samples(finite), samples({0.0, -0.0}), samples({-0.5, -0.1}), Samples()}) {
         const auto same = [](const Samples& a, const Samples& b) {
-            return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+            return a.size() == b.size() &&
+                   std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
         };
         EXPECT_TRUE(same(removeDc(Samples(input)), removeDc(input)));
         EXPECT_TRUE(same(normalize(Samples(input), -7.0), normalize(input, -7.0)));
@@ -96,8 +99,8 @@ TEST(LevelEffects, KeepTheLengthAndTheInput) {
         EXPECT_EQ(y.size(), x.size());
         EXPECT_EQ(std::memcmp(values(x).data(), before.data(), before.size() * 8), 0);
     }
-    for (const Samples& y :
-         {removeDc(Samples()), normalize(Samples(), 0.0), amplify(Samples(), 0.5), reverse(Samples())})
+    for (const Samples& y : {removeDc(Samples()), normalize(Samples(), 0.0),
+                             amplify(Samples(), 0.5), reverse(Samples())})
         EXPECT_TRUE(y.empty());
 }
 

@@ -88,7 +88,8 @@ TEST(CallbackSharing, ReportsAnUnderflowAndGoesOn) {
     playPos = 0;
     std::vector<double> buffer(kFrames);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, RTAUDIO_OUTPUT_UNDERFLOW, nullptr), 0);
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, RTAUDIO_OUTPUT_UNDERFLOW, nullptr),
+              0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Stream underflow detected!\n");
     EXPECT_EQ(buffer.front(), 0.25);
     veffect.publish(Samples());

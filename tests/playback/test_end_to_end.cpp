@@ -62,7 +62,8 @@ class TestPlaybackEndToEnd : public QObject {
         for (int i = 0; i < 1000; ++i)
             x.push_back((i % 2 ? -1.0 : 1.0) * (1 + i % 97) / 128.0);
         const QString path = dir.filePath("44100-1-double.wav");
-        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, x));
+        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100,
+                                     x));
 
         MainWindow window;
         QVERIFY(dac.isStreamOpen());
@@ -86,7 +87,8 @@ class TestPlaybackEndToEnd : public QObject {
         QVERIFY2(start + 1000 + 2048 <= heard.size(), "too little was captured");
         // Exactly the processed values as 32-bit floats, then nothing but silence.
         for (std::size_t i = 0; i < 1000; ++i)
-            QVERIFY2(heard[start + i] == float(expected[i]), qPrintable(QString("sample %1").arg(i)));
+            QVERIFY2(heard[start + i] == float(expected[i]),
+                     qPrintable(QString("sample %1").arg(i)));
         for (std::size_t i = start + 1000; i < heard.size(); ++i)
             QVERIFY2(heard[i] == 0.0f, qPrintable(QString("after the end: %1").arg(i - start)));
     }

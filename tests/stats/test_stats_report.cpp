@@ -17,12 +17,12 @@ namespace {
 QStringList report(const Samples& x) { return statsLines(summarize(x)); }
 
 TEST(StatsReport, WorkedExample) {
-    EXPECT_EQ(report(samples({0.5, -0.25, 1.5, -1.0, -2.0})),
-              (QStringList{"Samples: 5", "Length s: 0.000113378684807",
-                           "DC offset: -0.250000000000000", "Min level: -2.000000000000000",
-                           "Max level: 1.500000000000000", "Peak Level dB: 6.020599913279624",
-                           "RMS amplitude: 1.229837387624884", "Peak count: 2",
-                           "Clipped samples: 2"}));
+    EXPECT_EQ(
+        report(samples({0.5, -0.25, 1.5, -1.0, -2.0})),
+        (QStringList{"Samples: 5", "Length s: 0.000113378684807", "DC offset: -0.250000000000000",
+                     "Min level: -2.000000000000000", "Max level: 1.500000000000000",
+                     "Peak Level dB: 6.020599913279624", "RMS amplitude: 1.229837387624884",
+                     "Peak count: 2", "Clipped samples: 2"}));
 }
 
 TEST(StatsReport, EmptySound) {
@@ -58,10 +58,10 @@ TEST_P(PeakAndClipCounts, MatchTheirDefinitions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PeakAndClipCounts,
     testing::Values(CountCase{{0.5, -0.25, 1.5, -1.0, -2.0}, 2, 2},
-                    CountCase{{0.25, 0.5, 0.5}, 2, 0},        // the two 0.5, lowest is 0.0
-                    CountCase{{0.0, 0.5, 0.0, 0.25}, 3, 0},   // 0.5 and both zeros
+                    CountCase{{0.25, 0.5, 0.5}, 2, 0},      // the two 0.5, lowest is 0.0
+                    CountCase{{0.0, 0.5, 0.0, 0.25}, 3, 0}, // 0.5 and both zeros
                     CountCase{std::vector<double>(1000, 0.0), 1000, 0},
-                    CountCase{{-0.0, 0.0, -0.0}, 3, 0},       // -0.0 reaches level 0.0 too
+                    CountCase{{-0.0, 0.0, -0.0}, 3, 0}, // -0.0 reaches level 0.0 too
                     CountCase{{1.0, -1.0, 1.0000001, -1.0000001}, 2, 2},
                     CountCase{{std::nan(""), 0.3, std::nan("")}, 1, 0},
                     CountCase{{0.0, 0.0, 0.3, 0.3, -0.1, 0.0}, 3, 0}));

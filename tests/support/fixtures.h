@@ -18,7 +18,8 @@ namespace fixtures {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wavfx-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "wavfx-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {
@@ -51,7 +52,9 @@ inline Samples samples(std::initializer_list<double> values) { return Samples(va
 inline Samples samples(const std::vector<double>& values) {
     return Samples(values.begin(), values.end());
 }
-inline std::vector<double> values(const Samples& s) { return std::vector<double>(s.begin(), s.end()); }
+inline std::vector<double> values(const Samples& s) {
+    return std::vector<double>(s.begin(), s.end());
+}
 
 inline std::uint64_t bits(double x) {
     std::uint64_t b;
@@ -65,9 +68,9 @@ inline std::vector<double> adversarialValues() {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double tiny = std::numeric_limits<double>::denorm_min();
-    return {0.0,  -0.0, 0.5,  -0.5,  0.5,  1.0,   -1.0,  1.5, -2.0, tiny, -tiny, 1e-310,
-            nan,  0.25, -2.0, 1.5,   inf,  -inf,  0.1,   0.2, 0.3,  1e300, -1e300, 3e-5,
-            -0.0, 0.0,  0.75, 0.125, -0.0, 1e-20, -1e-20};
+    return {0.0,    -0.0, 0.5,  -0.5, 0.5,  1.0,   -1.0, 1.5,   -2.0,  tiny, -tiny,
+            1e-310, nan,  0.25, -2.0, 1.5,  inf,   -inf, 0.1,   0.2,   0.3,  1e300,
+            -1e300, 3e-5, -0.0, 0.0,  0.75, 0.125, -0.0, 1e-20, -1e-20};
 }
 
 // A deterministic sound of `n` ordinary sample values in -1..1.

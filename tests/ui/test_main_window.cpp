@@ -65,10 +65,11 @@ class TestMainWindow : public QObject {
         QVERIFY(dir.isValid());
         sound = dir.filePath("44100-1-16.wav");
         const std::vector<double> x = {0.5, -0.25, 0.75, -1.0, 0.125, 0.0, 0.25, -0.5};
-        QVERIFY(fixtures::writeSound(sound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, x));
+        QVERIFY(fixtures::writeSound(sound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                     44100, x));
         longSound = dir.filePath("44100-1-float-long.wav");
-        QVERIFY(fixtures::writeSound(longSound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100,
-                                     values(fixtures::noise(20000))));
+        QVERIFY(fixtures::writeSound(longSound.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1,
+                                     44100, values(fixtures::noise(20000))));
     }
 
     void init() { window = std::make_unique<MainWindow>(); }
@@ -91,9 +92,8 @@ class TestMainWindow : public QObject {
         QTest::addColumn<QString>("parentName");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        auto row = [](const char* name, const char* cls, const char* parent, QRect g, const char* t) {
-            QTest::newRow(name) << cls << parent << g << t;
-        };
+        auto row = [](const char* name, const char* cls, const char* parent, QRect g,
+                      const char* t) { QTest::newRow(name) << cls << parent << g << t; };
         row("plainTextEdit_sfinfo", "QPlainTextEdit", "centralwidget", {30, 20, 361, 241}, "");
         row("plainTextEdit_stats", "QPlainTextEdit", "centralwidget", {410, 20, 361, 241}, "");
         row("label_sfinfo", "QLabel", "centralwidget", {30, 0, 59, 16}, "SF_INFO");
@@ -111,9 +111,11 @@ class TestMainWindow : public QObject {
         row("radioButton_normalize", "QRadioButton", "groupBox", {20, 70, 100, 20}, "Normalize");
         row("radioButton_reverse", "QRadioButton", "groupBox", {20, 130, 100, 20}, "Reverse");
         row("radioButton_echo", "QRadioButton", "groupBox", {20, 160, 100, 20}, "Echo");
-        row("radioButton_changespeed", "QRadioButton", "groupBox", {20, 190, 121, 20}, "Change speed");
+        row("radioButton_changespeed", "QRadioButton", "groupBox", {20, 190, 121, 20},
+            "Change speed");
         row("radioButton_amplify", "QRadioButton", "groupBox", {20, 100, 100, 20}, "Amplify");
-        row("radioButton_randomsnips", "QRadioButton", "groupBox", {20, 220, 131, 20}, "Random snips");
+        row("radioButton_randomsnips", "QRadioButton", "groupBox", {20, 220, 131, 20},
+            "Random snips");
         row("label_9", "QLabel", "removedc", {10, 10, 91, 16}, "Remove DC");
         row("label_dBnormalize", "QLabel", "normalize", {240, 110, 59, 22}, "dB");
         row("doubleSpinBox_normalize", "QDoubleSpinBox", "normalize", {131, 110, 91, 22}, "");
@@ -130,7 +132,8 @@ class TestMainWindow : public QObject {
         row("label_echonum", "QLabel", "echo", {30, 40, 121, 16}, "Number of echos");
         row("horizontalSlider_echodelay", "QSlider", "echo", {20, 130, 321, 22}, "");
         row("label_echodelay", "QLabel", "echo", {30, 110, 121, 16}, "Delay milliseconds");
-        row("label_echodamp", "QLabel", "echo", {30, 170, 201, 16}, "Amplitude damping reduction %");
+        row("label_echodamp", "QLabel", "echo", {30, 170, 201, 16},
+            "Amplitude damping reduction %");
         row("label_15", "QLabel", "echo", {10, 10, 59, 16}, "Echo");
         row("label_echonumval", "QLabel", "echo", {350, 60, 59, 16}, "TextLabel");
         row("label_echodelayval", "QLabel", "echo", {350, 130, 59, 16}, "TextLabel");
@@ -179,7 +182,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(window->statusBar(), get<QStatusBar>("statusbar"));
         auto* stacked = get<QStackedWidget>("stackedWidget");
         QCOMPARE(stacked->frameShape(), QFrame::StyledPanel);
-        const QStringList pages = {"removedc", "normalize", "amplify", "reverse", "echo", "changespeed", "page"};
+        const QStringList pages = {"removedc", "normalize",   "amplify", "reverse",
+                                   "echo",     "changespeed", "page"};
         QCOMPARE(stacked->count(), pages.size());
         for (int i = 0; i < pages.size(); ++i)
             QCOMPARE(stacked->widget(i)->objectName(), pages[i]);
@@ -189,7 +193,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(menu->title(), QString("File"));
         QCOMPARE(menubar->actions(), QList<QAction*>{menu->menuAction()});
         QCOMPARE(menu->actions(), (QList<QAction*>{window->findChild<QAction*>("actionOpen"),
-                                                    window->findChild<QAction*>("actionSave_As")}));
+                                                   window->findChild<QAction*>("actionSave_As")}));
         QCOMPARE(menu->actions()[0]->text(), QString("Open..."));
         QCOMPARE(menu->actions()[1]->text(), QString("Save As..."));
         for (QAction* action : menu->actions()) {
@@ -201,16 +205,18 @@ class TestMainWindow : public QObject {
         QStringList radios;
         for (QObject* child : get("groupBox")->children())
             radios << child->objectName();
-        QCOMPARE(radios, (QStringList{"radioButton_removedc", "radioButton_normalize", "radioButton_reverse",
-                                      "radioButton_echo", "radioButton_changespeed", "radioButton_amplify",
-                                      "radioButton_randomsnips"}));
+        QCOMPARE(radios,
+                 (QStringList{"radioButton_removedc", "radioButton_normalize",
+                              "radioButton_reverse", "radioButton_echo", "radioButton_changespeed",
+                              "radioButton_amplify", "radioButton_randomsnips"}));
         QStringList central;
         for (QObject* child : get("centralwidget")->children())
             central << child->objectName();
-        QCOMPARE(central, (QStringList{"plainTextEdit_sfinfo", "plainTextEdit_stats", "label_sfinfo",
-                                       "label_stats", "label_filename", "groupBox", "stackedWidget",
-                                       "pushButton_quit", "pushButton_open", "pushButton_Play",
-                                       "pushButton_save", "pushButton_apply", "pushButton_stop"}));
+        QCOMPARE(central,
+                 (QStringList{"plainTextEdit_sfinfo", "plainTextEdit_stats", "label_sfinfo",
+                              "label_stats", "label_filename", "groupBox", "stackedWidget",
+                              "pushButton_quit", "pushButton_open", "pushButton_Play",
+                              "pushButton_save", "pushButton_apply", "pushButton_stop"}));
         QCOMPARE(get<QLabel>("label_filename")->alignment(), Qt::AlignCenter);
         QCOMPARE(get<QLabel>("label_6")->alignment(), Qt::AlignRight | Qt::AlignVCenter);
         QCOMPARE(get<QLabel>("label_echodampval")->alignment(), Qt::AlignCenter);
@@ -260,18 +266,28 @@ class TestMainWindow : public QObject {
     }
 
     void slotsInMethodOrder() {
-        const QStringList expected = {
-            "on_actionOpen_triggered()", "on_actionSave_As_triggered()",
-            "on_radioButton_removedc_clicked()", "on_radioButton_normalize_clicked()",
-            "on_radioButton_amplify_clicked()", "on_radioButton_reverse_clicked()",
-            "on_radioButton_echo_clicked()", "on_radioButton_changespeed_clicked()",
-            "on_pushButton_open_clicked()", "on_pushButton_save_clicked()",
-            "on_pushButton_Play_clicked()", "on_pushButton_quit_clicked()",
-            "on_horizontalSlider_speedChange_valueChanged(int)", "on_pushButton_apply_clicked()",
-            "on_verticalSlider_amplify_valueChanged(int)", "on_horizontalSlider_echonum_valueChanged(int)",
-            "on_horizontalSlider_echodelay_valueChanged(int)", "on_horizontalSlider_echodamp_valueChanged(int)",
-            "on_horizontalSlider_maxlen_valueChanged(int)", "on_horizontalSlider_reps_valueChanged(int)",
-            "on_radioButton_randomsnips_clicked()", "on_pushButton_stop_clicked()"};
+        const QStringList expected = {"on_actionOpen_triggered()",
+                                      "on_actionSave_As_triggered()",
+                                      "on_radioButton_removedc_clicked()",
+                                      "on_radioButton_normalize_clicked()",
+                                      "on_radioButton_amplify_clicked()",
+                                      "on_radioButton_reverse_clicked()",
+                                      "on_radioButton_echo_clicked()",
+                                      "on_radioButton_changespeed_clicked()",
+                                      "on_pushButton_open_clicked()",
+                                      "on_pushButton_save_clicked()",
+                                      "on_pushButton_Play_clicked()",
+                                      "on_pushButton_quit_clicked()",
+                                      "on_horizontalSlider_speedChange_valueChanged(int)",
+                                      "on_pushButton_apply_clicked()",
+                                      "on_verticalSlider_amplify_valueChanged(int)",
+                                      "on_horizontalSlider_echonum_valueChanged(int)",
+                                      "on_horizontalSlider_echodelay_valueChanged(int)",
+                                      "on_horizontalSlider_echodamp_valueChanged(int)",
+                                      "on_horizontalSlider_maxlen_valueChanged(int)",
+                                      "on_horizontalSlider_reps_valueChanged(int)",
+                                      "on_radioButton_randomsnips_clicked()",
+                                      "on_pushButton_stop_clicked()"};
         const QMetaObject* meta = window->metaObject();
         QCOMPARE(QString(meta->className()), QString("MainWindow"));
         QStringList found;
@@ -460,18 +476,32 @@ class TestMainWindow : public QObject {
         get<QPushButton>("pushButton_apply")->click();
         Samples expected;
         switch (effect) {
-        case 0: expected = removeDc(vsamps); break;
-        case 1: expected = normalize(vsamps, -6.0); break;
-        case 2: expected = amplify(vsamps, 0.5); break;
-        case 3: expected = reverse(vsamps); break;
-        case 4: expected = echo(vsamps, {4, 300.0, 0.5}); break;
-        case 5: expected = changeSpeed(vsamps, 0.7); break;
+        case 0:
+            expected = removeDc(vsamps);
+            break;
+        case 1:
+            expected = normalize(vsamps, -6.0);
+            break;
+        case 2:
+            expected = amplify(vsamps, 0.5);
+            break;
+        case 3:
+            expected = reverse(vsamps);
+            break;
+        case 4:
+            expected = echo(vsamps, {4, 300.0, 0.5});
+            break;
+        case 5:
+            expected = changeSpeed(vsamps, 0.7);
+            break;
         }
         QCOMPARE(veffect.current().size(), expected.size());
-        QVERIFY(std::memcmp(veffect.current().data(), expected.data(), expected.size() * sizeof(double)) == 0);
+        QVERIFY(std::memcmp(veffect.current().data(), expected.data(),
+                            expected.size() * sizeof(double)) == 0);
         // A second Apply starts again from the samples as read.
         get<QPushButton>("pushButton_apply")->click();
-        QVERIFY(std::memcmp(veffect.current().data(), expected.data(), expected.size() * sizeof(double)) == 0);
+        QVERIFY(std::memcmp(veffect.current().data(), expected.data(),
+                            expected.size() * sizeof(double)) == 0);
     }
 
     void randomSnipsShowsTheSecondsOfItsResult() {
@@ -519,7 +549,8 @@ class TestMainWindow : public QObject {
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 
-        QCOMPARE(values(wav::readFile(target.toStdString()).samples), values(fixtures::noise(10, 3)));
+        QCOMPARE(values(wav::readFile(target.toStdString()).samples),
+                 values(fixtures::noise(10, 3)));
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));
     }

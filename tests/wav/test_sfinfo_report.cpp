@@ -45,7 +45,8 @@ TEST_F(SfInfoLines, AllZeroHeaderOfAFileThatCouldNotBeOpened) {
 }
 
 TEST_F(SfInfoLines, FormatInLowerCaseHexWithoutPrefix) {
-    EXPECT_EQ(sfInfoLines(header(1000, 0x10002, 1, 22050)), expected("1,000", "10002", "1", "22050"));
+    EXPECT_EQ(sfInfoLines(header(1000, 0x10002, 1, 22050)),
+              expected("1,000", "10002", "1", "22050"));
     EXPECT_EQ(sfInfoLines(header(5, 0x1000a, 2, 44100))[1], "SF_INFO format 1000a hex ");
 }
 

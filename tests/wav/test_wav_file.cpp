@@ -58,7 +58,8 @@ std::vector<double> makeFixture(const std::string& path, const FixtureCase& fc) 
     if (fc.bitsPerSample)
         EXPECT_EQ(sf_write_int(file, raw.data(), sf_count_t(raw.size())), sf_count_t(raw.size()));
     else
-        EXPECT_EQ(sf_write_double(file, exact.data(), sf_count_t(exact.size())), sf_count_t(exact.size()));
+        EXPECT_EQ(sf_write_double(file, exact.data(), sf_count_t(exact.size())),
+                  sf_count_t(exact.size()));
     sf_close(file);
     return expected;
 }
@@ -84,14 +85,15 @@ TEST_P(ReadFixture, GivesOneValuePerFrameAndTheFilesOwnHeader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ReadFixture,
-    testing::Values(FixtureCase{"22050-1-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 1000, 16},
-                    FixtureCase{"48000-1-24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 777, 24},
-                    FixtureCase{"8000-1-u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 300, 8},
-                    FixtureCase{"44100-1-float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 500, 0},
-                    FixtureCase{"44100-2-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16},
-                    FixtureCase{"44100-2-16-odd", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1001, 16},
-                    FixtureCase{"96000-3-double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 3, 96000, 20000, 0},
-                    FixtureCase{"44100-1-16-empty", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0, 16}),
+    testing::Values(
+        FixtureCase{"22050-1-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 1000, 16},
+        FixtureCase{"48000-1-24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000, 777, 24},
+        FixtureCase{"8000-1-u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, 300, 8},
+        FixtureCase{"44100-1-float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, 500, 0},
+        FixtureCase{"44100-2-16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1000, 16},
+        FixtureCase{"44100-2-16-odd", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, 1001, 16},
+        FixtureCase{"96000-3-double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 3, 96000, 20000, 0},
+        FixtureCase{"44100-1-16-empty", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 0, 16}),
     [](const testing::TestParamInfo<FixtureCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)
@@ -150,14 +152,16 @@ TEST(WriteFile, SoundsPastWhatAWavHeaderCanDescribeAreSavedAsRf64) {
     EXPECT_EQ(wav::savedFileInfo(158760000).format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE); // an hour
     EXPECT_EQ(wav::savedFileInfo(wavLimit).format, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
     EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
-    EXPECT_EQ(wav::savedFileInfo(std::size_t(1587600000)).format, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
+    EXPECT_EQ(wav::savedFileInfo(std::size_t(1587600000)).format,
+              SF_FORMAT_RF64 | SF_FORMAT_DOUBLE);
     EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).channels, 1);
     EXPECT_EQ(wav::savedFileInfo(wavLimit + 1).samplerate, 44100);
 
     // The reader opens such files as any other.
     TempDir dir;
     const std::string path = dir.file("44100-1-double-rf64.wav");
-    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE, 1, 44100, {0.5, -1.5}));
+    ASSERT_TRUE(
+        fixtures::writeSound(path, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE, 1, 44100, {0.5, -1.5}));
     EXPECT_EQ(fixtures::values(wav::readFile(path).samples), (std::vector<double>{0.5, -1.5}));
 }
 
