@@ -83,7 +83,7 @@ TEST(LevelEffects, InPlaceGivesTheSameBits) {
          {x, samples(finite), samples({0.0, -0.0}), samples({-0.5, -0.1}), Samples()}) {
         const auto same = [](const Samples& a, const Samples& b) {
             return a.size() == b.size() &&
-                   std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
         };
         EXPECT_TRUE(same(removeDc(Samples(input)), removeDc(input)));
         EXPECT_TRUE(same(normalize(Samples(input), -7.0), normalize(input, -7.0)));
