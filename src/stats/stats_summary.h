@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Everything the statistics report shows, gathered in one pass over the samples. Each
-// running value is updated in sample order exactly as its measure computes it alone,
-// so the figures are bit for bit those of the single measures.
+// Everything the statistics report shows, gathered in one pass over the samples. The
+// sums run in sample order, exactly as their measures add; the levels and counts follow
+// the measures' rules, which do not depend on the order. So the figures are bit for bit
+// those of the single measures.
 struct StatsSummary {
     std::uint64_t samples = 0;
     double sum = 0.0;
