@@ -1,5 +1,7 @@
 #include "cli/cli_run.h"
 
+#include "cli/stream_apply.h"
+
 #include "stats/stats_report.h"
 #include "wav/sfinfo_report.h"
 #include "wav/wav_file.h"
@@ -23,11 +25,6 @@ constexpr std::size_t kStatsBlockFrames = 1 << 16;
 void printLines(std::ostream& out, const QStringList& lines) {
     for (const QString& line : lines)
         out << line.toStdString() << '\n';
-}
-
-int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
-    err << "wavfx-cli: cannot " << what << " '" << path << "': " << why << '\n';
-    return 1;
 }
 
 std::string jsonNumber(double value) {
@@ -58,23 +55,12 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     wav::Reader reader(command.input);
     if (!reader.ok())
         return cannot(err, "read", command.input, reader.error());
-    // Frames the header claims but the file does not deliver count as 0.0, as they do
-    // when the whole file is read.
-    std::uint64_t remaining = std::uint64_t(std::max<sf_count_t>(reader.info().frames, 0));
-    std::vector<double> block(std::min<std::uint64_t>(remaining, kStatsBlockFrames));
+    wav::FrameStream frames(reader);
+    std::vector<double> block(
+        std::size_t(std::min<std::uint64_t>(frames.frames(), kStatsBlockFrames)));
     StatsSummary summary;
-    bool delivering = true;
-    while (remaining > 0) {
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(remaining, block.size()));
-        std::size_t got = delivering ? reader.read(block.data(), want) : 0;
-        if (got < want) {
-            delivering = false;
-            std::fill(block.begin() + std::ptrdiff_t(got), block.begin() + std::ptrdiff_t(want),
-                      0.0);
-        }
-        summary.add(block.data(), want);
-        remaining -= want;
-    }
+    while (const std::size_t count = frames.next(block.data(), block.size()))
+        summary.add(block.data(), count);
     if (command.json)
         printJson(out, summary);
     else
@@ -82,18 +68,9 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-// The samples read are handed to the effect: the four that keep the length work on
-// them in place.
-Samples applyEffect(const CliCommand& command, Samples&& in) {
+// Effects that change the length, on the whole sound.
+Samples applyEffect(const CliCommand& command, const Samples& in) {
     const std::string& effect = command.effect;
-    if (effect == "remove-dc")
-        return removeDc(std::move(in));
-    if (effect == "normalize")
-        return normalize(std::move(in), command.normalizeDb);
-    if (effect == "amplify")
-        return amplify(std::move(in), command.amplifyPeak);
-    if (effect == "reverse")
-        return reverse(std::move(in));
     if (effect == "echo")
         return echo(in, command.echo);
     if (effect == "speed")
@@ -103,12 +80,14 @@ Samples applyEffect(const CliCommand& command, Samples&& in) {
 }
 
 int apply(const CliCommand& command, std::ostream& err) {
+    if (streams(command.effect))
+        return streamApply(command, err);
     Samples result;
     try {
         wav::ReadResult read = wav::readFile(command.input);
         if (!read.ok())
             return cannot(err, "read", command.input, read.error);
-        result = applyEffect(command, std::move(read.samples));
+        result = applyEffect(command, read.samples);
     } catch (const std::bad_alloc&) {
         return cannot(err, "process", command.input, "its samples do not fit in memory");
     }
@@ -119,6 +98,11 @@ int apply(const CliCommand& command, std::ostream& err) {
 }
 
 } // namespace
+
+int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
+    err << "wavfx-cli: cannot " << what << " '" << path << "': " << why << '\n';
+    return 1;
+}
 
 int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     switch (command.kind) {

@@ -2,24 +2,24 @@
 // positive sample to the target by way of decibels. A sound with no sample above 0.0
 // has no finite gain and is left unchanged.
 #include "effects/effects.h"
-#include "effects/map_samples.h"
 
 #include "stats/measures.h"
 
 #include <cmath>
 
-namespace {
-
-template <class In> Samples amplifyOf(In&& in, double target) {
-    const double largest = getMaxSample(in);
+std::optional<double> amplifyGain(double largest, double target) {
     if (largest == 0.0)
-        return Samples(std::forward<In>(in));
+        return std::nullopt;
     const double level = calc_dB(target, largest);
-    const double gain = std::pow(10.0, level / 20.0);
-    return mapSamples(std::forward<In>(in), [gain](double x) { return x * gain; });
+    return std::pow(10.0, level / 20.0);
 }
 
-} // namespace
-
-Samples amplify(const Samples& in, double target) { return amplifyOf(in, target); }
-Samples amplify(Samples&& in, double target) { return amplifyOf(std::move(in), target); }
+Samples amplify(const Samples& in, double target) {
+    const std::optional<double> gain = amplifyGain(getMaxSample(in), target);
+    if (!gain)
+        return in;
+    Samples out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = in[i] * *gain;
+    return out;
+}

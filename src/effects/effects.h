@@ -4,20 +4,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The seven effects: pure functions from the samples as read (and their parameters)
 // to the processed samples. They never change their input, never clamp a result, and
 // give the same bits wherever they run.
 
+// The gains of the two scaling effects from their measure; none where the sound has no
+// finite gain (silence, no positive sample) and is left unchanged.
+std::optional<double> normalizeGain(double peakDb, double targetDb);
+std::optional<double> amplifyGain(double largest, double target);
+
 Samples removeDc(const Samples& in);
 Samples normalize(const Samples& in, double targetDb);
 Samples amplify(const Samples& in, double target);
 Samples reverse(const Samples& in);
-// The same four on samples the caller hands over: computed in place, the same bits.
-Samples removeDc(Samples&& in);
-Samples normalize(Samples&& in, double targetDb);
-Samples amplify(Samples&& in, double target);
-Samples reverse(Samples&& in);
 
 struct EchoParams {
     int count = 4;          // sets the trailing silence: 2 * count delays

@@ -1,23 +1,23 @@
 // Normalize: y[i] = x[i] * 10^((target - peakdB(x)) / 20), so the largest magnitude
 // becomes 10^(target / 20). A silent sound has no finite gain and is left unchanged.
 #include "effects/effects.h"
-#include "effects/map_samples.h"
 
 #include "stats/measures.h"
 
 #include <cmath>
 
-namespace {
-
-template <class In> Samples normalizeOf(In&& in, double targetDb) {
-    const double peak = getPeakdB(in);
-    if (std::isinf(peak) && peak < 0.0)
-        return Samples(std::forward<In>(in));
-    const double gain = std::pow(10.0, (targetDb - peak) / 20.0);
-    return mapSamples(std::forward<In>(in), [gain](double x) { return x * gain; });
+std::optional<double> normalizeGain(double peakDb, double targetDb) {
+    if (std::isinf(peakDb) && peakDb < 0.0)
+        return std::nullopt;
+    return std::pow(10.0, (targetDb - peakDb) / 20.0);
 }
 
-} // namespace
-
-Samples normalize(const Samples& in, double targetDb) { return normalizeOf(in, targetDb); }
-Samples normalize(Samples&& in, double targetDb) { return normalizeOf(std::move(in), targetDb); }
+Samples normalize(const Samples& in, double targetDb) {
+    const std::optional<double> gain = normalizeGain(getPeakdB(in), targetDb);
+    if (!gain)
+        return in;
+    Samples out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = in[i] * *gain;
+    return out;
+}

@@ -1,17 +1,12 @@
 // Remove DC: y[i] = x[i] - mean(x), the mean summed in sample order.
 #include "effects/effects.h"
-#include "effects/map_samples.h"
 
 #include "stats/measures.h"
 
-namespace {
-
-template <class In> Samples removeDcOf(In&& in) {
+Samples removeDc(const Samples& in) {
     const double offset = getDCoffset(in);
-    return mapSamples(std::forward<In>(in), [offset](double x) { return x - offset; });
+    Samples out(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = in[i] - offset;
+    return out;
 }
-
-} // namespace
-
-Samples removeDc(const Samples& in) { return removeDcOf(in); }
-Samples removeDc(Samples&& in) { return removeDcOf(std::move(in)); }

@@ -1,17 +1,10 @@
 // Reverse: y[i] = x[n - 1 - i].
 #include "effects/effects.h"
 
-#include <algorithm>
-
 Samples reverse(const Samples& in) {
     const std::size_t n = in.size();
     Samples out(n);
     for (std::size_t i = 0; i < n; ++i)
         out[i] = in[n - 1 - i];
     return out;
-}
-
-Samples reverse(Samples&& in) {
-    std::reverse(in.begin(), in.end());
-    return std::move(in);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -87,6 +88,25 @@ std::size_t Reader::read(double* out, std::size_t frames) {
     return done;
 }
 
+FrameStream::FrameStream(Reader& reader)
+    : reader_(reader), frames_(std::uint64_t(std::max<sf_count_t>(reader.info().frames, 0))),
+      remaining_(frames_) {}
+
+std::size_t FrameStream::next(double* block, std::size_t capacity) {
+    const auto want = std::size_t(std::min<std::uint64_t>(remaining_, capacity));
+    const std::size_t got = delivering_ ? reader_.read(block, want) : 0;
+    if (got < want) {
+        delivering_ = false;
+        std::fill(block + got, block + want, 0.0);
+    }
+    remaining_ -= want;
+    return want;
+}
+
+bool Reader::seek(std::uint64_t frame) {
+    return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+}
+
 ReadResult readFile(const std::string& path) {
     Reader reader(path);
     ReadResult result;
@@ -118,32 +138,6 @@ SF_INFO savedFileInfo(std::size_t samples) {
 
 namespace {
 
-// Writes the whole sound through an open descriptor; returns the reason of a failure.
-std::string writeSound(int fd, const Samples& samples) {
-    SF_INFO info = savedFileInfo(samples.size());
-    SndFile file(sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE));
-    if (!file)
-        return sf_strerror(nullptr);
-    const auto count = sf_count_t(samples.size());
-    if (sf_write_double(file.get(), samples.data(), count) != count)
-        return sf_strerror(file.get());
-    if (const int rc = file.close())
-        return sf_error_number(rc);
-    return {};
-}
-
-// Targets that are not regular files (a device, a pipe) cannot be replaced by a
-// rename; they are written in place.
-std::string writeInPlace(const std::string& path, const Samples& samples) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return systemError("cannot open");
-    std::string error = writeSound(fd, samples);
-    if (::close(fd) != 0 && error.empty())
-        error = systemError("cannot close");
-    return error;
-}
-
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -152,43 +146,85 @@ mode_t newFileMode() {
 
 } // namespace
 
-std::string writeFile(const std::string& path, const Samples& samples) {
-    if (path.empty())
-        return "no file name given";
-
-    std::string target = path;
+Writer::Writer(const std::string& path, std::uint64_t samples) {
+    if (path.empty()) {
+        error_ = "no file name given";
+        return;
+    }
+    target_ = path;
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists) {
-        if (!S_ISREG(existing.st_mode))
-            return writeInPlace(path, samples);
+    replacing_ = ::stat(path.c_str(), &existing) == 0;
+    if (replacing_ && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe cannot be replaced by a rename: it is written in place.
+        replacing_ = false;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd_ < 0)
+            error_ = systemError("cannot open");
+    } else {
         // Saving through a link replaces the file it points at, not the link.
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
+        if (replacing_) {
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                target_ = real;
+                std::free(real);
+            }
+        }
+        temp_ = target_ + ".XXXXXX";
+        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            temp_.clear();
+            error_ = systemError("cannot create a file beside it");
+        } else if (::fchmod(fd_, replacing_ ? existing.st_mode & 07777 : newFileMode()) != 0) {
+            error_ = systemError("cannot set permissions");
         }
     }
+    if (!error_.empty())
+        return;
+    SF_INFO info = savedFileInfo(std::size_t(samples));
+    file_ = SndFile(sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE));
+    if (!file_)
+        error_ = sf_strerror(nullptr);
+}
 
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return systemError("cannot create a file beside it");
+Writer::~Writer() {
+    file_.close();
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+}
 
-    std::string error;
-    if (::fchmod(fd, exists ? existing.st_mode & 07777 : newFileMode()) != 0)
-        error = systemError("cannot set permissions");
-    if (error.empty())
-        error = writeSound(fd, samples);
+bool Writer::write(const double* x, std::size_t count) {
+    if (!error_.empty())
+        return false;
+    if (sf_write_double(file_.get(), x, sf_count_t(count)) != sf_count_t(count))
+        error_ = sf_strerror(file_.get());
+    return error_.empty();
+}
+
+std::string Writer::commit() {
+    if (!error_.empty())
+        return error_;
+    // The library completes the header on closing.
+    if (const int rc = file_.close())
+        error_ = sf_error_number(rc);
     // The old file is only replaced by data that is known to be on disk.
-    if (error.empty() && exists && ::fsync(fd) != 0)
-        error = systemError("cannot flush");
-    if (::close(fd) != 0 && error.empty())
-        error = systemError("cannot close");
-    if (error.empty() && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = systemError("cannot replace");
-    if (!error.empty())
-        ::unlink(temp.c_str());
-    return error;
+    if (error_.empty() && replacing_ && ::fsync(fd_) != 0)
+        error_ = systemError("cannot flush");
+    if (::close(std::exchange(fd_, -1)) != 0 && error_.empty())
+        error_ = systemError("cannot close");
+    if (error_.empty() && !temp_.empty()) {
+        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+            error_ = systemError("cannot replace");
+        else
+            temp_.clear();
+    }
+    return error_;
+}
+
+std::string writeFile(const std::string& path, const Samples& samples) {
+    Writer writer(path, samples.size());
+    writer.write(samples.data(), samples.size());
+    return writer.commit();
 }
 
 } // namespace wav

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,30 @@ class Reader {
     // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
     // end of the file or on a damaged one).
     std::size_t read(double* out, std::size_t frames);
+    // Moves to a frame, for reading a file out of order; false when it cannot.
+    bool seek(std::uint64_t frame);
 
   private:
     SF_INFO info_{};
     SndFile file_;
     std::string error_;
     std::vector<double> interleaved_;
+};
+
+// Every frame a file's header claims, a block at a time: those it delivers, then 0.0
+// for those it does not, as readFile gives them.
+class FrameStream {
+  public:
+    explicit FrameStream(Reader& reader);
+    // Fills up to `capacity` values; returns how many, 0 at the end.
+    std::size_t next(double* block, std::size_t capacity);
+    std::uint64_t frames() const { return frames_; }
+
+  private:
+    Reader& reader_;
+    std::uint64_t frames_;
+    std::uint64_t remaining_;
+    bool delivering_ = true;
 };
 
 struct ReadResult {
@@ -47,6 +66,33 @@ struct ReadResult {
 // header claiming more than the memory the system has available); the file is closed
 // by then.
 ReadResult readFile(const std::string& path);
+
+// Saves a sound block by block as a one-channel 44100 Hz file of 64-bit floats: a new
+// file beside the target, moved over it by commit() once complete (a device or a pipe
+// is written in place). Without a successful commit the partial file is removed and
+// an existing file stays as it was. `samples` is the sound's full length, which picks
+// WAV or RF64.
+class Writer {
+  public:
+    Writer(const std::string& path, std::uint64_t samples);
+    ~Writer();
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // False once anything failed; error() or commit() then says why.
+    bool write(const double* x, std::size_t count);
+    // Returns the reason of a failure, empty when the file is in place.
+    std::string commit();
+    const std::string& error() const { return error_; }
+
+  private:
+    std::string target_;
+    std::string temp_; // the file being written, while it is not in place
+    bool replacing_ = false;
+    int fd_ = -1;
+    SndFile file_;
+    std::string error_;
+};
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

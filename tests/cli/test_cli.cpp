@@ -148,6 +148,43 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
     }
 }
 
+// The four effects that keep the length are streamed through the file in blocks; over
+// several blocks, odd values and silence they must give the in-memory result's bits.
+TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
+    std::vector<double> odd = fixtures::adversarialValues();
+    std::vector<double> x;
+    while (x.size() < 150001)
+        x.insert(x.end(), odd.begin(), odd.end());
+    x.resize(150001);
+    std::vector<double> silence(70000, 0.0);
+    silence[5] = -0.0;
+    const std::vector<std::pair<std::string, std::vector<double>>> inputs = {
+        {"odd-44100-1-double.wav", x}, {"silence-44100-1-double.wav", silence}};
+    const std::vector<ApplyCase> cases = {
+        {{"remove-dc"}, [](const Samples& s) { return removeDc(s); }},
+        {{"normalize", "--db", "-1"}, [](const Samples& s) { return normalize(s, -1.0); }},
+        {{"amplify", "--peak", "0.8"}, [](const Samples& s) { return amplify(s, 0.8); }},
+        {{"reverse"}, [](const Samples& s) { return reverse(s); }},
+    };
+    for (const auto& [name, values] : inputs) {
+        const std::string path = dir_.file(name);
+        ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, values));
+        const Samples asRead = wav::readFile(path).samples;
+        for (const ApplyCase& c : cases) {
+            const QString out = file("streamed.wav");
+            const Outcome r =
+                cli(QStringList{"apply"} + c.args + QStringList{QString::fromStdString(path), out});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            const Samples saved = wav::readFile(out.toStdString()).samples;
+            const Samples expected = c.effect(asRead);
+            ASSERT_EQ(saved.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(bits(saved[i]), bits(expected[i]))
+                    << name << " " << c.args.join(' ').toStdString() << " " << i;
+        }
+    }
+}
+
 TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
     const std::string bogus = dir_.file("bogus.wav");
     std::ofstream(bogus) << "RIFF but not really";
@@ -166,7 +203,7 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
 
 TEST_F(Cli, AHeaderClaimingMoreThanMemoryHoldsExitsWithOne) {
     const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
-    const Outcome r = cli({"apply", "reverse", claims, file("o.wav")});
+    const Outcome r = cli({"apply", "echo", claims, file("o.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");

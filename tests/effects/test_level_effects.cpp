@@ -73,25 +73,6 @@ TEST(Reverse, ReversesTheOrder) {
     expectBits(reverse(samples({1, 2, 3, 4})), {4, 3, 2, 1});
 }
 
-TEST(LevelEffects, InPlaceGivesTheSameBits) {
-    std::vector<double> v = fixtures::adversarialValues();
-    const std::vector<double> noisy = values(fixtures::noise(3000));
-    v.insert(v.end(), noisy.begin(), noisy.end());
-    const Samples x = samples(v);
-    const std::vector<double> finite = values(fixtures::noise(100));
-    for (const Samples& input :
-         {x, samples(finite), samples({0.0, -0.0}), samples({-0.5, -0.1}), Samples()}) {
-        const auto same = [](const Samples& a, const Samples& b) {
-            return a.size() == b.size() &&
-                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-        };
-        EXPECT_TRUE(same(removeDc(Samples(input)), removeDc(input)));
-        EXPECT_TRUE(same(normalize(Samples(input), -7.0), normalize(input, -7.0)));
-        EXPECT_TRUE(same(amplify(Samples(input), 0.37), amplify(input, 0.37)));
-        EXPECT_TRUE(same(reverse(Samples(input)), reverse(input)));
-    }
-}
-
 TEST(LevelEffects, KeepTheLengthAndTheInput) {
     const Samples x = samples(fixtures::adversarialValues());
     const V before = values(x);
