@@ -19,8 +19,9 @@
 
 namespace {
 
-// Statistics read the file a block at a time: memory stays small whatever its length.
-constexpr std::size_t kStatsBlockFrames = 1 << 16;
+// Files are read (statistics) and written (echo) a block at a time: memory stays small
+// whatever their length.
+constexpr std::size_t kBlockFrames = 1 << 16;
 
 void printLines(std::ostream& out, const QStringList& lines) {
     for (const QString& line : lines)
@@ -56,8 +57,7 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     if (!reader.ok())
         return cannot(err, "read", command.input, reader.error());
     wav::FrameStream frames(reader);
-    std::vector<double> block(
-        std::size_t(std::min<std::uint64_t>(frames.frames(), kStatsBlockFrames)));
+    std::vector<double> block(std::size_t(std::min<std::uint64_t>(frames.frames(), kBlockFrames)));
     StatsSummary summary;
     while (const std::size_t count = frames.next(block.data(), block.size()))
         summary.add(block.data(), count);
@@ -71,27 +71,41 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
 // Effects that change the length, on the whole sound.
 Samples applyEffect(const CliCommand& command, const Samples& in) {
     const std::string& effect = command.effect;
-    if (effect == "echo")
-        return echo(in, command.echo);
     if (effect == "speed")
         return changeSpeed(in, command.speedRate);
     return randomSnips(in, command.snips,
                        command.seed ? seededRandomInt(*command.seed) : RandomInt(get_rand_int));
 }
 
+// Echo's result is written a block at a time as it is mixed: only the input is held.
+std::string writeEcho(const CliCommand& command, const Samples& in) {
+    const EchoMix mix(in, command.echo);
+    wav::Writer writer(command.output, mix.length());
+    std::vector<double> block(std::min<std::size_t>(mix.length(), kBlockFrames));
+    for (std::size_t from = 0; from < mix.length(); from += block.size()) {
+        const std::size_t to = std::min(mix.length(), from + block.size());
+        mix.mix(from, to, block.data());
+        if (!writer.write(block.data(), to - from))
+            return writer.error();
+    }
+    return writer.commit();
+}
+
 int apply(const CliCommand& command, std::ostream& err) {
     if (streams(command.effect))
         return streamApply(command, err);
-    Samples result;
+    std::string error;
     try {
         wav::ReadResult read = wav::readFile(command.input);
         if (!read.ok())
             return cannot(err, "read", command.input, read.error);
-        result = applyEffect(command, read.samples);
+        if (command.effect == "echo")
+            error = writeEcho(command, read.samples);
+        else
+            error = wav::writeFile(command.output, applyEffect(command, read.samples));
     } catch (const std::bad_alloc&) {
         return cannot(err, "process", command.input, "its samples do not fit in memory");
     }
-    const std::string error = wav::writeFile(command.output, result);
     if (!error.empty())
         return cannot(err, "write", command.output, error);
     return 0;

@@ -4,9 +4,8 @@
 // with p the sound padded with silence, g1 = damp, g2 = damp * damp, g3 = pow(damp, 3).
 // The +0.0 of an echo that has not started yet is added too: it turns a -0.0 into +0.0.
 //
-// The result is built in one buffer, a block at a time: the dry sound, then each echo
-// added in turn while the block is still in cache, so every sample sees its terms in
-// the order above.
+// The result is built a block at a time: the dry sound, then each echo added in turn
+// while the block is still in cache, so every sample sees its terms in the order above.
 #include "effects/effects.h"
 
 #include <algorithm>
@@ -16,9 +15,10 @@ namespace {
 
 constexpr std::size_t kBlock = 4096;
 
-// One echo term over out[from, to): nothing yet (+0.0) before its delay, the delayed
-// sound times its gain, then the delayed padding (0.0 times its gain).
-void addEcho(double* out, std::size_t from, std::size_t to, const Samples& in, std::size_t delay,
+// One echo term over the result's samples [from, to), kept at y[0 .. to - from):
+// nothing yet (+0.0) before its delay, the delayed sound times its gain, then the
+// delayed padding (0.0 times its gain).
+void addEcho(double* y, std::size_t from, std::size_t to, const Samples& in, std::size_t delay,
              double gain) {
     const std::size_t n = in.size();
     const std::size_t soundFrom = std::clamp(delay, from, to);
@@ -26,34 +26,39 @@ void addEcho(double* out, std::size_t from, std::size_t to, const Samples& in, s
     const double paddingTerm = 0.0 * gain;
     const double* x = in.data();
     for (std::size_t i = from; i < soundFrom; ++i)
-        out[i] += 0.0;
+        y[i - from] += 0.0;
     for (std::size_t i = soundFrom; i < soundTo; ++i)
-        out[i] += x[i - delay] * gain;
+        y[i - from] += x[i - delay] * gain;
     for (std::size_t i = soundTo; i < to; ++i)
-        out[i] += paddingTerm;
+        y[i - from] += paddingTerm;
 }
 
 } // namespace
 
-Samples echo(const Samples& in, const EchoParams& params) {
-    const std::size_t n = in.size();
+EchoMix::EchoMix(const Samples& in, const EchoParams& params) : in_(in) {
     const double delay = std::floor(params.delayMs * 0.001 * kSampleRate);
     const double span = params.count * delay;
-    const auto d = static_cast<std::size_t>(delay);
-    const std::size_t length = n + 2 * static_cast<std::size_t>(span);
-    const double gains[] = {params.damp, params.damp * params.damp, std::pow(params.damp, 3.0)};
+    delay_ = static_cast<std::size_t>(delay);
+    length_ = in.size() + 2 * static_cast<std::size_t>(span);
+    gains_[0] = params.damp;
+    gains_[1] = params.damp * params.damp;
+    gains_[2] = std::pow(params.damp, 3.0);
+}
 
-    Samples out(length);
-    double* y = out.data();
-    for (std::size_t from = 0; from < length; from += kBlock) {
-        const std::size_t to = std::min(length, from + kBlock);
-        const std::size_t dryTo = std::clamp(n, from, to);
-        for (std::size_t i = from; i < dryTo; ++i)
-            y[i] = in[i];
-        for (std::size_t i = dryTo; i < to; ++i)
-            y[i] = 0.0;
-        for (std::size_t k = 1; k <= 3; ++k)
-            addEcho(y, from, to, in, k * d, gains[k - 1]);
-    }
+void EchoMix::mix(std::size_t from, std::size_t to, double* y) const {
+    const std::size_t dryTo = std::clamp(in_.size(), from, to);
+    for (std::size_t i = from; i < dryTo; ++i)
+        y[i - from] = in_[i];
+    for (std::size_t i = dryTo; i < to; ++i)
+        y[i - from] = 0.0;
+    for (std::size_t k = 1; k <= 3; ++k)
+        addEcho(y, from, to, in_, k * delay_, gains_[k - 1]);
+}
+
+Samples echo(const Samples& in, const EchoParams& params) {
+    const EchoMix mix(in, params);
+    Samples out(mix.length());
+    for (std::size_t from = 0; from < out.size(); from += kBlock)
+        mix.mix(from, std::min(out.size(), from + kBlock), out.data() + from);
     return out;
 }

@@ -27,6 +27,21 @@ struct EchoParams {
 };
 Samples echo(const Samples& in, const EchoParams& params);
 
+// The echo's result a block at a time, for writing it out without holding it whole.
+class EchoMix {
+  public:
+    EchoMix(const Samples& in, const EchoParams& params);
+    std::size_t length() const { return length_; }
+    // Writes the result's samples [from, to) to y[0 .. to - from).
+    void mix(std::size_t from, std::size_t to, double* y) const;
+
+  private:
+    const Samples& in_;
+    std::size_t delay_;
+    std::size_t length_;
+    double gains_[3];
+};
+
 Samples changeSpeed(const Samples& in, double rate);
 
 // A uniform integer from the closed range a..b.
