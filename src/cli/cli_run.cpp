@@ -19,10 +19,6 @@
 
 namespace {
 
-// Files are read (statistics) and written (echo) a block at a time: memory stays small
-// whatever their length.
-constexpr std::size_t kBlockFrames = 1 << 16;
-
 void printLines(std::ostream& out, const QStringList& lines) {
     for (const QString& line : lines)
         out << line.toStdString() << '\n';
@@ -56,11 +52,7 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     wav::Reader reader(command.input);
     if (!reader.ok())
         return cannot(err, "read", command.input, reader.error());
-    wav::FrameStream frames(reader);
-    std::vector<double> block(std::size_t(std::min<std::uint64_t>(frames.frames(), kBlockFrames)));
-    StatsSummary summary;
-    while (const std::size_t count = frames.next(block.data(), block.size()))
-        summary.add(block.data(), count);
+    const StatsSummary summary = summarizeFile(reader);
     if (command.json)
         printJson(out, summary);
     else
@@ -112,6 +104,15 @@ int apply(const CliCommand& command, std::ostream& err) {
 }
 
 } // namespace
+
+StatsSummary summarizeFile(wav::Reader& reader) {
+    wav::FrameStream frames(reader);
+    std::vector<double> block(std::size_t(std::min<std::uint64_t>(frames.frames(), kBlockFrames)));
+    StatsSummary summary;
+    while (const std::size_t count = frames.next(block.data(), block.size()))
+        summary.add(block.data(), count);
+    return summary;
+}
 
 int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
     err << "wavfx-cli: cannot " << what << " '" << path << "': " << why << '\n';

@@ -1,12 +1,22 @@
 #pragma once
 
 #include "cli/cli_args.h"
+#include "stats/stats_summary.h"
+#include "wav/wav_file.h"
 
+#include <cstddef>
 #include <ostream>
+
+// Files are read and written a block at a time: memory stays small whatever their
+// length.
+constexpr std::size_t kBlockFrames = 1 << 16;
 
 // Runs a parsed command; returns the exit status (0 done, 1 a file could not be read or
 // written).
 int runCli(const CliCommand& command, std::ostream& out, std::ostream& err);
+
+// The statistics of every frame the file claims, read a block at a time.
+StatsSummary summarizeFile(wav::Reader& reader);
 
 // One line on `err` naming the file and the reason; returns the exit status 1.
 int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why);

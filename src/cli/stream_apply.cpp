@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kBlockFrames = 1 << 16;
-
 // What the level effects do to each sample, from their measure of the whole sound: an
 // offset to subtract or a gain; neither for a sound left unchanged.
 struct SampleMap {
@@ -72,11 +70,7 @@ int streamApply(const CliCommand& command, std::ostream& err) {
     if (command.effect == "reverse") {
         written = writeReversed(reader, frames, writer, block);
     } else {
-        StatsSummary summary;
-        wav::FrameStream first(reader);
-        while (const std::size_t count = first.next(block.data(), block.size()))
-            summary.add(block.data(), count);
-
+        const StatsSummary summary = summarizeFile(reader);
         wav::Reader again(command.input);
         if (!again.ok())
             return cannot(err, "read", command.input, again.error());
