@@ -60,27 +60,10 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-// Effects that change the length, on the whole sound.
-Samples applyEffect(const CliCommand& command, const Samples& in) {
-    const std::string& effect = command.effect;
-    if (effect == "speed")
-        return changeSpeed(in, command.speedRate);
+// Random snips draws its snips from anywhere in the sound: it is read whole.
+Samples snipsOf(const CliCommand& command, const Samples& in) {
     return randomSnips(in, command.snips,
                        command.seed ? seededRandomInt(*command.seed) : RandomInt(get_rand_int));
-}
-
-// Echo's result is written a block at a time as it is mixed: only the input is held.
-std::string writeEcho(const CliCommand& command, const Samples& in) {
-    const EchoMix mix(in, command.echo);
-    wav::Writer writer(command.output, mix.length());
-    std::vector<double> block(std::min<std::size_t>(mix.length(), kBlockFrames));
-    for (std::size_t from = 0; from < mix.length(); from += block.size()) {
-        const std::size_t to = std::min(mix.length(), from + block.size());
-        mix.mix(from, to, block.data());
-        if (!writer.write(block.data(), to - from))
-            return writer.error();
-    }
-    return writer.commit();
 }
 
 int apply(const CliCommand& command, std::ostream& err) {
@@ -91,10 +74,7 @@ int apply(const CliCommand& command, std::ostream& err) {
         wav::ReadResult read = wav::readFile(command.input);
         if (!read.ok())
             return cannot(err, "read", command.input, read.error);
-        if (command.effect == "echo")
-            error = writeEcho(command, read.samples);
-        else
-            error = wav::writeFile(command.output, applyEffect(command, read.samples));
+        error = wav::writeFile(command.output, snipsOf(command, read.samples));
     } catch (const std::bad_alloc&) {
         return cannot(err, "process", command.input, "its samples do not fit in memory");
     }

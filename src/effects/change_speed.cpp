@@ -31,18 +31,48 @@ double advance(double pos, double rate, double size) {
     return wrapped < size ? wrapped : std::fmod(s, size);
 }
 
+double interpolate(double at, double next, double fraction) { return at + (next - at) * fraction; }
+
 } // namespace
 
-Samples changeSpeed(const Samples& in, double rate) {
-    const std::size_t n = in.size();
-    Samples out(outputLength(n, rate));
-    const double size = double(n);
-    double pos = 0.0;
-    for (double& y : out) {
+SpeedSteps::SpeedSteps(std::size_t soundLength, double rate, double first)
+    : n_(soundLength), rate_(rate), first_(first), length_(outputLength(soundLength, rate)) {}
+
+void SpeedSteps::next(double* y, std::size_t count, const Fetch& fetch) {
+    // Kept in locals: the results written through y could otherwise be members.
+    const std::size_t n = n_;
+    const double size = double(n), rate = rate_;
+    double pos = pos_;
+    SoundSpan span = span_;
+    // k - first < pairs: samples k and k + 1 are both in the span (one unsigned test).
+    auto pairsIn = [](const SoundSpan& s) { return s.end > s.first ? s.end - s.first - 1 : 0; };
+    std::size_t pairs = pairsIn(span);
+    for (std::size_t i = 0; i < count; ++i) {
         pos = advance(pos, rate, size);
         const auto k = static_cast<std::size_t>(pos);
-        const std::size_t k1 = k + 1 == n ? 0 : k + 1;
-        y = in[k] + (in[k1] - in[k]) * (pos - double(k));
+        const double fraction = pos - double(k);
+        if (k - span.first < pairs) {
+            const double* x = span.data + (k - span.first);
+            y[i] = interpolate(x[0], x[1], fraction);
+            continue;
+        }
+        // The span's edge, a new span, or the last sample, whose neighbour is the first.
+        const bool last = k + 1 == n;
+        if (k < span.first || k + (last ? 0 : 1) >= span.end) {
+            span = fetch(k);
+            pairs = pairsIn(span);
+        }
+        const double* x = span.data + (k - span.first);
+        y[i] = interpolate(x[0], last ? first_ : x[1], fraction);
     }
+    pos_ = pos;
+    span_ = span;
+}
+
+Samples changeSpeed(const Samples& in, double rate) {
+    SpeedSteps steps(in.size(), rate, in.empty() ? 0.0 : in[0]);
+    Samples out(steps.length());
+    const SoundSpan whole{in.data(), 0, in.size()};
+    steps.next(out.data(), out.size(), [&whole](std::size_t) { return whole; });
     return out;
 }

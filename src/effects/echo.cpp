@@ -18,47 +18,48 @@ constexpr std::size_t kBlock = 4096;
 // One echo term over the result's samples [from, to), kept at y[0 .. to - from):
 // nothing yet (+0.0) before its delay, the delayed sound times its gain, then the
 // delayed padding (0.0 times its gain).
-void addEcho(double* y, std::size_t from, std::size_t to, const Samples& in, std::size_t delay,
-             double gain) {
-    const std::size_t n = in.size();
+void addEcho(double* y, std::size_t from, std::size_t to, const SoundSpan& sound, std::size_t n,
+             std::size_t delay, double gain) {
     const std::size_t soundFrom = std::clamp(delay, from, to);
     const std::size_t soundTo = std::clamp(delay + n, soundFrom, to);
     const double paddingTerm = 0.0 * gain;
-    const double* x = in.data();
+    const double* x = sound.data;
+    const std::size_t back = delay + sound.first; // x[i - back] is sample i - delay
     for (std::size_t i = from; i < soundFrom; ++i)
         y[i - from] += 0.0;
     for (std::size_t i = soundFrom; i < soundTo; ++i)
-        y[i - from] += x[i - delay] * gain;
+        y[i - from] += x[i - back] * gain;
     for (std::size_t i = soundTo; i < to; ++i)
         y[i - from] += paddingTerm;
 }
 
 } // namespace
 
-EchoMix::EchoMix(const Samples& in, const EchoParams& params) : in_(in) {
+EchoMix::EchoMix(std::size_t soundLength, const EchoParams& params) : n_(soundLength) {
     const double delay = std::floor(params.delayMs * 0.001 * kSampleRate);
     const double span = params.count * delay;
     delay_ = static_cast<std::size_t>(delay);
-    length_ = in.size() + 2 * static_cast<std::size_t>(span);
+    length_ = n_ + 2 * static_cast<std::size_t>(span);
     gains_[0] = params.damp;
     gains_[1] = params.damp * params.damp;
     gains_[2] = std::pow(params.damp, 3.0);
 }
 
-void EchoMix::mix(std::size_t from, std::size_t to, double* y) const {
-    const std::size_t dryTo = std::clamp(in_.size(), from, to);
+void EchoMix::mix(std::size_t from, std::size_t to, double* y, const SoundSpan& sound) const {
+    const std::size_t dryTo = std::clamp(n_, from, to);
     for (std::size_t i = from; i < dryTo; ++i)
-        y[i - from] = in_[i];
+        y[i - from] = sound.data[i - sound.first];
     for (std::size_t i = dryTo; i < to; ++i)
         y[i - from] = 0.0;
     for (std::size_t k = 1; k <= 3; ++k)
-        addEcho(y, from, to, in_, k * delay_, gains_[k - 1]);
+        addEcho(y, from, to, sound, n_, k * delay_, gains_[k - 1]);
 }
 
 Samples echo(const Samples& in, const EchoParams& params) {
-    const EchoMix mix(in, params);
+    const EchoMix mix(in.size(), params);
+    const SoundSpan whole{in.data(), 0, in.size()};
     Samples out(mix.length());
     for (std::size_t from = 0; from < out.size(); from += kBlock)
-        mix.mix(from, std::min(out.size(), from + kBlock), out.data() + from);
+        mix.mix(from, std::min(out.size(), from + kBlock), out.data() + from, whole);
     return out;
 }

@@ -27,22 +27,58 @@ struct EchoParams {
 };
 Samples echo(const Samples& in, const EchoParams& params);
 
+// The part of a sound at hand while a result is built a block at a time: samples
+// [first, end) of the sound, data[0] being sample `first`. The whole sound when it is
+// held in memory; a sliding window when it is read from a file as the result is written.
+struct SoundSpan {
+    const double* data = nullptr;
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
 // The echo's result a block at a time, for writing it out without holding it whole.
 class EchoMix {
   public:
-    EchoMix(const Samples& in, const EchoParams& params);
+    EchoMix(std::size_t soundLength, const EchoParams& params);
     std::size_t length() const { return length_; }
-    // Writes the result's samples [from, to) to y[0 .. to - from).
-    void mix(std::size_t from, std::size_t to, double* y) const;
+    // How far before a result sample the sound is read: the last echo's delay.
+    std::size_t reach() const { return 3 * delay_; }
+    // Writes the result's samples [from, to) to y[0 .. to - from). `sound` holds the
+    // sound's samples [from - reach(), to), as far as they exist.
+    void mix(std::size_t from, std::size_t to, double* y, const SoundSpan& sound) const;
 
   private:
-    const Samples& in_;
+    std::size_t n_;
     std::size_t delay_;
     std::size_t length_;
     double gains_[3];
 };
 
 Samples changeSpeed(const Samples& in, double rate);
+
+// Change speed's result in order, a block at a time, for a sound read forwards rather
+// than held whole. Its reading position only moves forwards, but for its wrap to the
+// start, which happens once at most, on the last few results.
+class SpeedSteps {
+  public:
+    // Asked for a span holding samples k and k + 1 (k alone when it is the last one).
+    using Fetch = std::function<SoundSpan(std::size_t k)>;
+    // `first` is the sound's first sample, which the last one interpolates towards.
+    // Throws std::bad_array_new_length when the result is longer than memory can index.
+    SpeedSteps(std::size_t soundLength, double rate, double first);
+    std::size_t length() const { return length_; }
+    // Writes the next `count` results to y; `fetch` is called when the span at hand
+    // does not hold the samples they read.
+    void next(double* y, std::size_t count, const Fetch& fetch);
+
+  private:
+    std::size_t n_;
+    double rate_;
+    double first_;
+    std::size_t length_;
+    double pos_ = 0.0;
+    SoundSpan span_;
+};
 
 // A uniform integer from the closed range a..b.
 using RandomInt = std::function<int(int a, int b)>;

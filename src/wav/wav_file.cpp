@@ -102,6 +102,8 @@ std::size_t FrameStream::next(double* block, std::size_t capacity) {
     return want;
 }
 
+bool fitsInMemory(std::uint64_t frames) { return frames <= maxFramesInMemory(); }
+
 bool Reader::seek(std::uint64_t frame) {
     return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
 }
@@ -114,7 +116,7 @@ ReadResult readFile(const std::string& path) {
         return result;
     }
     const sf_count_t frames = std::max<sf_count_t>(reader.info().frames, 0);
-    if (std::uint64_t(frames) > maxFramesInMemory())
+    if (!fitsInMemory(std::uint64_t(frames)))
         throw std::bad_array_new_length();
     result.samples.resize(std::size_t(frames));
     const std::size_t got = reader.read(result.samples.data(), result.samples.size());

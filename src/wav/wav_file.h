@@ -53,6 +53,10 @@ class FrameStream {
     bool delivering_ = true;
 };
 
+// Whether a sound of this many frames can be held in memory beside a result of like
+// size: what readFile asks of a file's claim.
+bool fitsInMemory(std::uint64_t frames);
+
 struct ReadResult {
     Samples samples;
     SF_INFO info{};

@@ -148,23 +148,39 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
     }
 }
 
-// The four effects that keep the length are streamed through the file in blocks; over
-// several blocks, odd values and silence they must give the in-memory result's bits.
+// Every effect but Random snips is streamed through the file a block at a time (Echo
+// and Change speed through a sliding window); over several blocks and windows, odd
+// values and silence they must give the in-memory result's bits.
 TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
     std::vector<double> odd = fixtures::adversarialValues();
     std::vector<double> x;
-    while (x.size() < 150001)
+    while (x.size() < 150000)
         x.insert(x.end(), odd.begin(), odd.end());
-    x.resize(150001);
+    x.resize(150000);
     std::vector<double> silence(70000, 0.0);
     silence[5] = -0.0;
+    // Longer than Echo's window at its longest delay, so the window slides.
+    const Samples noise = fixtures::noise(1500001, 5);
+    const std::vector<double> longNoise(noise.begin(), noise.end());
     const std::vector<std::pair<std::string, std::vector<double>>> inputs = {
-        {"odd-44100-1-double.wav", x}, {"silence-44100-1-double.wav", silence}};
+        {"odd-44100-1-double.wav", x},
+        {"silence-44100-1-double.wav", silence},
+        {"long-44100-1-double.wav", longNoise}};
     const std::vector<ApplyCase> cases = {
         {{"remove-dc"}, [](const Samples& s) { return removeDc(s); }},
         {{"normalize", "--db", "-1"}, [](const Samples& s) { return normalize(s, -1.0); }},
         {{"amplify", "--peak", "0.8"}, [](const Samples& s) { return amplify(s, 0.8); }},
         {{"reverse"}, [](const Samples& s) { return reverse(s); }},
+        {{"echo"}, [](const Samples& s) { return echo(s, {}); }},
+        {{"echo", "--delay", "1000", "--count", "1", "--damp", "0.7"},
+         [](const Samples& s) {
+             return echo(s, {1, 1000.0, 0.7});
+         }},
+        // 1.5 and 3 land exactly on the end with their last step and wrap to the start.
+        {{"speed", "--rate", "1.5"}, [](const Samples& s) { return changeSpeed(s, 1.5); }},
+        {{"speed", "--rate", "3"}, [](const Samples& s) { return changeSpeed(s, 3.0); }},
+        {{"speed", "--rate", "0.7"}, [](const Samples& s) { return changeSpeed(s, 0.7); }},
+        {{"speed", "--rate", "2.9999"}, [](const Samples& s) { return changeSpeed(s, 2.9999); }},
     };
     for (const auto& [name, values] : inputs) {
         const std::string path = dir_.file(name);
@@ -203,10 +219,22 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
 
 TEST_F(Cli, AHeaderClaimingMoreThanMemoryHoldsExitsWithOne) {
     const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
-    const Outcome r = cli({"apply", "echo", claims, file("o.wav")});
+    // Streamed or not, the claim is refused as the window refuses it, not written out as
+    // gigabytes of silence.
+    for (const char* effect : {"remove-dc", "reverse", "echo", "speed", "snips"}) {
+        const Outcome r = cli({"apply", effect, claims, file("o.wav")});
+        EXPECT_EQ(r.status, 1) << effect;
+        EXPECT_EQ(r.err,
+                  "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
+    }
+}
+
+TEST_F(Cli, ASpeedResultLongerThanMemoryHoldsExitsWithOne) {
+    const Outcome r = cli({"apply", "speed", "--rate", "1e-9", in(), file("o.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
+              "wavfx-cli: cannot process '" + in() + "': its samples do not fit in memory\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
