@@ -66,6 +66,7 @@ def operations(cli, path, out):
 def main():
     cli, data, outdir, runs, inputs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]
     os.makedirs(outdir, exist_ok=True)
+    print(f"Median seconds of {runs} interleaved runs each; peak resident memory in MiB.")
     print(f"{'input':<28} {'operation':<14} {'wavfx s':>8} {'sox s':>8} {'ratio':>6} "
           f"{'wavfx MiB':>9} {'sox MiB':>8} {'ideal MiB':>9}")
     for name in inputs:
@@ -87,8 +88,9 @@ def main():
             wm = statistics.median(w) if w else None
             xm = statistics.median(x)
             ideal = "-" if op[3] is None else f"{(n + n * op[3] + op[4]) * 8 / 2**20:.0f}"
-            print(f"{name:<28} {op[0]:<14} {wm if wm is not None else float('nan'):>8.3f} {xm:>8.3f} "
-                  f"{(wm / xm) if wm else float('nan'):>6.2f} {peaks[(op[0], 'wavfx')]:>9.0f} "
+            wavfx = (f"{wm:>8.3f}", f"{wm / xm:>6.2f}", f"{peaks[(op[0], 'wavfx')]:>9.0f}") if w \
+                else (f"{'-':>8}", f"{'-':>6}", f"{'-':>9}")
+            print(f"{name:<28} {op[0]:<14} {wavfx[0]} {xm:>8.3f} {wavfx[1]} {wavfx[2]} "
                   f"{peaks[(op[0], 'sox')]:>8.0f} {ideal:>9}", flush=True)
         if os.path.exists(out):
             os.remove(out)
