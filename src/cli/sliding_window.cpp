@@ -13,8 +13,7 @@ constexpr std::size_t kHeadFrames = 4096;
 
 SlidingWindow::SlidingWindow(const std::string& path, std::size_t capacity)
     : path_(path), buffer_(std::max<std::size_t>(capacity, 2)) {
-    reader_.emplace(path_);
-    stream_.emplace(*reader_);
+    open();
     frames_ = stream_->frames();
 }
 
@@ -32,14 +31,19 @@ SoundSpan SlidingWindow::cover(std::size_t from, std::size_t to) {
     return {buffer_.data(), first_, first_ + filled_};
 }
 
-void SlidingWindow::restart() {
+// Reads the file from its start, with nothing held yet.
+void SlidingWindow::open() {
     stream_.reset();
     reader_.emplace(path_);
-    if (!reader_->ok())
-        throw std::runtime_error(reader_->error());
     stream_.emplace(*reader_);
     first_ = 0;
     filled_ = 0;
+}
+
+void SlidingWindow::restart() {
+    open();
+    if (!ok())
+        throw std::runtime_error(error());
 }
 
 // Drops the frames before `from`, keeping those after it at the start of the buffer.

@@ -27,6 +27,7 @@ class SlidingWindow {
     SoundSpan cover(std::size_t from, std::size_t to);
 
   private:
+    void open();
     void restart();
     void slideTo(std::size_t from);
     void fill();

@@ -42,35 +42,35 @@ SampleMap measure(const CliCommand& command, const StatsSummary& s) {
     return {std::nullopt, amplifyGain(s.highest, command.amplifyPeak)};
 }
 
-// Writes the result a block at a time as `produce(block, from, count)` fills it.
+// Writes the result a block at a time as `produce(block, from, count)` fills it; stops
+// at the first failure, which the writer keeps.
 template <class Produce>
-bool writeBlocks(wav::Writer& writer, std::uint64_t length, Produce produce) {
+void writeBlocks(wav::Writer& writer, std::uint64_t length, Produce produce) {
     std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
     for (std::uint64_t from = 0; from < length; from += block.size()) {
         const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
         produce(block.data(), std::size_t(from), count);
         if (!writer.write(block.data(), count))
-            return false;
+            return;
     }
-    return true;
 }
 
 // The level effects: measure the whole sound in a first pass, map it in a second.
-bool writeMapped(const CliCommand& command, wav::Reader& reader, wav::Writer& writer) {
+void writeMapped(const CliCommand& command, wav::Reader& reader, wav::Writer& writer) {
     const SampleMap map = measure(command, summarizeFile(reader));
     wav::Reader again(command.input);
     if (!again.ok())
         throw std::runtime_error(again.error());
     wav::FrameStream frames(again);
-    return writeBlocks(writer, frames.frames(), [&](double* y, std::size_t, std::size_t count) {
+    writeBlocks(writer, frames.frames(), [&](double* y, std::size_t, std::size_t count) {
         frames.next(y, count);
         map.apply(y, count);
     });
 }
 
 // The last block of the sound first, each block reversed.
-bool writeReversed(wav::Reader& reader, std::uint64_t frames, wav::Writer& writer) {
-    return writeBlocks(writer, frames, [&](double* y, std::size_t from, std::size_t count) {
+void writeReversed(wav::Reader& reader, std::uint64_t frames, wav::Writer& writer) {
+    writeBlocks(writer, frames, [&](double* y, std::size_t from, std::size_t count) {
         const std::uint64_t start = frames - from - count;
         const std::size_t got = reader.seek(start) ? reader.read(y, count) : 0;
         std::fill(y + got, y + count, 0.0);
@@ -78,28 +78,27 @@ bool writeReversed(wav::Reader& reader, std::uint64_t frames, wav::Writer& write
     });
 }
 
-bool writeEcho(const CliCommand& command, std::uint64_t frames, wav::Writer& writer) {
+void writeEcho(const CliCommand& command, std::uint64_t frames, wav::Writer& writer) {
     const EchoMix mix(std::size_t(frames), command.echo);
     SlidingWindow window(command.input, mix.reach() + kWindowBlocks * kBlockFrames);
     if (!window.ok())
         throw std::runtime_error(window.error());
-    return writeBlocks(writer, mix.length(), [&](double* y, std::size_t from, std::size_t count) {
+    writeBlocks(writer, mix.length(), [&](double* y, std::size_t from, std::size_t count) {
         const std::size_t soundTo = std::min(from + count, std::size_t(frames));
         const std::size_t soundFrom = std::min(from - std::min(from, mix.reach()), soundTo);
         mix.mix(from, from + count, y, window.cover(soundFrom, soundTo));
     });
 }
 
-bool writeSpeed(const CliCommand& command, std::uint64_t frames, wav::Writer& writer) {
+void writeSpeed(const CliCommand& command, std::uint64_t frames, wav::Writer& writer) {
     const auto n = std::size_t(frames);
     SlidingWindow window(command.input, kBlockFrames);
     if (!window.ok())
         throw std::runtime_error(window.error());
     SpeedSteps steps(n, command.speedRate, n > 0 ? window.cover(0, 1).data[0] : 0.0);
     const auto fetch = [&](std::size_t k) { return window.cover(k, std::min(k + 2, n)); };
-    return writeBlocks(writer, steps.length(), [&](double* y, std::size_t, std::size_t count) {
-        steps.next(y, count, fetch);
-    });
+    writeBlocks(writer, steps.length(),
+                [&](double* y, std::size_t, std::size_t count) { steps.next(y, count, fetch); });
 }
 
 // The length of the effect's result; throws std::bad_alloc when it cannot be held.
@@ -119,7 +118,7 @@ int streamApply(const CliCommand& command, std::ostream& err) {
     wav::Reader reader(command.input);
     if (!reader.ok())
         return cannot(err, "read", command.input, reader.error());
-    const auto frames = std::uint64_t(std::max<sf_count_t>(reader.info().frames, 0));
+    const std::uint64_t frames = reader.frames();
     try {
         // What the window could not open, the CLI does not stream either: a damaged
         // header's claim would otherwise become gigabytes of silence on disk.
@@ -130,16 +129,15 @@ int streamApply(const CliCommand& command, std::ostream& err) {
             throw std::bad_array_new_length();
 
         wav::Writer writer(command.output, length);
-        bool written = false;
         if (command.effect == "reverse")
-            written = writeReversed(reader, frames, writer);
+            writeReversed(reader, frames, writer);
         else if (command.effect == "echo")
-            written = writeEcho(command, frames, writer);
+            writeEcho(command, frames, writer);
         else if (command.effect == "speed")
-            written = writeSpeed(command, frames, writer);
+            writeSpeed(command, frames, writer);
         else
-            written = writeMapped(command, reader, writer);
-        const std::string error = written ? writer.commit() : writer.error();
+            writeMapped(command, reader, writer);
+        const std::string error = writer.commit();
         if (!error.empty())
             return cannot(err, "write", command.output, error);
     } catch (const std::bad_alloc&) {

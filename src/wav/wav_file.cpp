@@ -87,9 +87,7 @@ std::size_t Reader::read(double* out, std::size_t frames) {
     return done;
 }
 
-FrameStream::FrameStream(Reader& reader)
-    : reader_(reader), frames_(std::uint64_t(std::max<sf_count_t>(reader.info().frames, 0))),
-      remaining_(frames_) {}
+FrameStream::FrameStream(Reader& reader) : reader_(reader), remaining_(reader.frames()) {}
 
 std::size_t FrameStream::next(double* block, std::size_t capacity) {
     const auto want = std::size_t(std::min<std::uint64_t>(remaining_, capacity));
@@ -115,10 +113,9 @@ ReadResult readFile(const std::string& path) {
         result.error = reader.error();
         return result;
     }
-    const sf_count_t frames = std::max<sf_count_t>(reader.info().frames, 0);
-    if (!fitsInMemory(std::uint64_t(frames)))
+    if (!fitsInMemory(reader.frames()))
         throw std::bad_array_new_length();
-    result.samples.resize(std::size_t(frames));
+    result.samples.resize(std::size_t(reader.frames()));
     const std::size_t got = reader.read(result.samples.data(), result.samples.size());
     std::fill(result.samples.begin() + std::ptrdiff_t(got), result.samples.end(), 0.0);
     result.info = reader.info();

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,8 @@ class Reader {
     const std::string& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
+    // The frames the header claims (none for a negative count).
+    std::uint64_t frames() const { return std::uint64_t(std::max<sf_count_t>(info_.frames, 0)); }
 
     // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
     // end of the file or on a damaged one).
@@ -44,11 +47,10 @@ class FrameStream {
     explicit FrameStream(Reader& reader);
     // Fills up to `capacity` values; returns how many, 0 at the end.
     std::size_t next(double* block, std::size_t capacity);
-    std::uint64_t frames() const { return frames_; }
+    std::uint64_t frames() const { return reader_.frames(); }
 
   private:
     Reader& reader_;
-    std::uint64_t frames_;
     std::uint64_t remaining_;
     bool delivering_ = true;
 };
