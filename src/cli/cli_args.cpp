@@ -2,58 +2,28 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
-#include <variant>
-
-const char* const kCliUsage =
-    R"(Usage:
-  wavfx-cli info FILE            the file information lines of FILE
-  wavfx-cli stats [--json] FILE  the statistics lines of FILE's samples as read
-                                 (--json: one JSON object instead)
-  wavfx-cli apply EFFECT [OPTIONS] IN OUT
-                                 read IN, apply EFFECT, save OUT as a mono 44100 Hz
-                                 64-bit float WAV file
-      remove-dc
-      normalize --db D          target peak in dB (-48..0, default 0)
-      amplify   --peak P        target largest sample (0..1, default 0.5)
-      reverse
-      echo      --count N (1..4, default 4) --delay MS (0..1000, default 300)
-                --damp F (0..1, default 0.5)
-      speed     --rate R        speed factor (0..3, default 1)
-      snips     --length L (50..650, default 441) --reps R (1..50, default 15)
-                [--seed S]      S (0..4294967295) makes the snips reproducible
-  wavfx-cli --help | --version
-
-Options may also be written --name=VALUE; -- ends the options.
-Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
-)";
+#include <cstdint>
 
 namespace {
 
-// An effect option: its name, its range and where its value goes.
-struct Option {
-    const char* effect;
-    const char* name;
-    double min;
-    double max;
-    std::variant<double CliCommand::*, int EchoParams::*, double EchoParams::*, int SnipParams::*>
-        target;
-    bool integer;
-};
+// A number as short as it can be written and still read back the same.
+std::string shortest(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
 
-const Option kOptions[] = {
-    {"normalize", "--db", -48, 0, &CliCommand::normalizeDb, false},
-    {"amplify", "--peak", 0, 1, &CliCommand::amplifyPeak, false},
-    {"echo", "--count", 1, 4, &EchoParams::count, true},
-    {"echo", "--delay", 0, 1000, &EchoParams::delayMs, false},
-    {"echo", "--damp", 0, 1, &EchoParams::damp, false},
-    {"speed", "--rate", 0, 3, &CliCommand::speedRate, false},
-    {"snips", "--length", 50, 650, &SnipParams::length, true},
-    {"snips", "--reps", 1, 50, &SnipParams::reps, true},
-};
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(text.size() + 1, width), ' ');
+    return text;
+}
 
-const char* const kEffects[] = {"remove-dc", "normalize", "amplify", "reverse",
-                                "echo",      "speed",     "snips"};
+std::string rangeOf(const EffectOption& option) {
+    std::string range = shortest(option.min) + ".." + shortest(option.max);
+    if (option.hasDefault)
+        range += ", default " + shortest(option.get(EffectSettings{}));
+    return range;
+}
 
 template <class T> std::optional<T> parseNumber(const std::string& text) {
     T value{};
@@ -64,51 +34,25 @@ template <class T> std::optional<T> parseNumber(const std::string& text) {
     return value;
 }
 
-struct Visitor {
-    CliCommand& command;
-    double value;
-    void operator()(double CliCommand::*m) const { command.*m = value; }
-    void operator()(int EchoParams::*m) const { command.echo.*m = int(value); }
-    void operator()(double EchoParams::*m) const { command.echo.*m = value; }
-    void operator()(int SnipParams::*m) const { command.snips.*m = int(value); }
-};
-
 // Sets one option of the chosen effect; returns an error text, empty on success.
 std::string setOption(CliCommand& command, const std::string& name, const std::string& text) {
-    if (command.effect == "snips" && name == "--seed") {
-        const auto seed = parseNumber<std::uint32_t>(text);
-        if (!seed)
-            return "--seed needs a whole number from 0 to 4294967295, not '" + text + "'";
-        command.seed = *seed;
-        return {};
-    }
-    for (const Option& option : kOptions) {
-        if (command.effect != option.effect || name != option.name)
+    for (const EffectOption& option : command.effect->options) {
+        if (name != option.name)
             continue;
         std::optional<double> value;
         if (option.integer) {
-            if (const auto i = parseNumber<int>(text))
-                value = *i;
+            if (const auto i = parseNumber<std::int64_t>(text))
+                value = double(*i);
         } else {
             value = parseNumber<double>(text);
         }
-        if (!value || !std::isfinite(*value) || *value < option.min || *value > option.max) {
-            std::string range =
-                std::to_string(int(option.min)) + ".." + std::to_string(int(option.max));
+        if (!value || !std::isfinite(*value) || *value < option.min || *value > option.max)
             return name + " needs " + (option.integer ? "a whole number" : "a number") + " in " +
-                   range + ", not '" + text + "'";
-        }
-        std::visit(Visitor{command, *value}, option.target);
+                   shortest(option.min) + ".." + shortest(option.max) + ", not '" + text + "'";
+        option.set(command.settings, *value);
         return {};
     }
-    return "unknown option '" + name + "' for " + command.effect;
-}
-
-bool isEffect(const std::string& name) {
-    for (const char* effect : kEffects)
-        if (name == effect)
-            return true;
-    return false;
+    return "unknown option '" + name + "' for " + command.effect->name;
 }
 
 CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
@@ -118,9 +62,9 @@ CliParse parseApply(const std::vector<std::string>& args) {
     command.kind = CliCommand::Kind::Apply;
     if (args.size() < 2)
         return fail("apply needs an effect, an input and an output file");
-    command.effect = args[1];
-    if (!isEffect(command.effect))
-        return fail("unknown effect '" + command.effect + "'");
+    command.effect = findEffect(args[1]);
+    if (!command.effect)
+        return fail("unknown effect '" + args[1] + "'");
 
     std::vector<std::string> files;
     bool optionsEnded = false;
@@ -154,6 +98,31 @@ CliParse parseApply(const std::vector<std::string>& args) {
 }
 
 } // namespace
+
+std::string cliUsage() {
+    std::string usage = R"(Usage:
+  wavfx-cli info FILE            the file information lines of FILE
+  wavfx-cli stats [--json] FILE  the statistics lines of FILE's samples as read
+                                 (--json: one JSON object instead)
+  wavfx-cli apply EFFECT [OPTIONS] IN OUT
+                                 read IN, apply EFFECT, save OUT as a mono 44100 Hz
+                                 64-bit float WAV file
+)";
+    for (const EffectHandler* effect : effectHandlers()) {
+        usage += "      " + padded(effect->name, 10) + effect->about + '\n';
+        for (const EffectOption& option : effect->options) {
+            const std::string flag = std::string(option.name) + ' ' + option.placeholder;
+            usage += "        " + padded(option.hasDefault ? flag : '[' + flag + ']', 16) +
+                     option.help + " (" + rangeOf(option) + ")\n";
+        }
+    }
+    usage += R"(  wavfx-cli --help | --version
+
+Options may also be written --name=VALUE; -- ends the options.
+Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
+)";
+    return usage;
+}
 
 CliParse parseCliArgs(const std::vector<std::string>& args) {
     if (args.empty())

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "effects/effects.h"
+#include "effects/effect.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,18 +10,11 @@
 struct CliCommand {
     enum class Kind { Help, Version, Info, Stats, Apply };
     Kind kind = Kind::Help;
-    bool json = false;  // stats only
-    std::string effect; // apply only: remove-dc, normalize, amplify, reverse, echo, speed, snips
+    bool json = false;                     // stats only
+    const EffectHandler* effect = nullptr; // apply only
+    EffectSettings settings;               // apply only: the window's starting values
     std::string input;
     std::string output; // apply only
-
-    // Effect parameters, defaulting to the window's starting values.
-    double normalizeDb = 0.0;
-    double amplifyPeak = 0.5;
-    EchoParams echo;
-    double speedRate = 1.0;
-    SnipParams snips;
-    std::optional<std::uint32_t> seed;
 };
 
 struct CliParse {
@@ -33,4 +25,5 @@ struct CliParse {
 // Parses the arguments after the program name.
 CliParse parseCliArgs(const std::vector<std::string>& args);
 
-extern const char* const kCliUsage;
+// The text of --help, with every effect and option of the effect table.
+std::string cliUsage();

@@ -60,29 +60,6 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-// Random snips draws its snips from anywhere in the sound: it is read whole.
-Samples snipsOf(const CliCommand& command, const Samples& in) {
-    return randomSnips(in, command.snips,
-                       command.seed ? seededRandomInt(*command.seed) : RandomInt(get_rand_int));
-}
-
-int apply(const CliCommand& command, std::ostream& err) {
-    if (streams(command.effect))
-        return streamApply(command, err);
-    std::string error;
-    try {
-        wav::ReadResult read = wav::readFile(command.input);
-        if (!read.ok())
-            return cannot(err, "read", command.input, read.error);
-        error = wav::writeFile(command.output, snipsOf(command, read.samples));
-    } catch (const std::bad_alloc&) {
-        return cannot(err, "process", command.input, "its samples do not fit in memory");
-    }
-    if (!error.empty())
-        return cannot(err, "write", command.output, error);
-    return 0;
-}
-
 } // namespace
 
 StatsSummary summarizeFile(wav::Reader& reader) {
@@ -102,7 +79,7 @@ int cannot(std::ostream& err, const char* what, const std::string& path, const s
 int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     switch (command.kind) {
     case CliCommand::Kind::Help:
-        out << kCliUsage;
+        out << cliUsage();
         return 0;
     case CliCommand::Kind::Version:
         out << "wavfx-cli " << WAVFX_VERSION << '\n';
@@ -112,7 +89,7 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     case CliCommand::Kind::Stats:
         return stats(command, out, err);
     case CliCommand::Kind::Apply:
-        return apply(command, err);
+        return streamApply(command, err);
     }
     return 2;
 }

@@ -57,7 +57,7 @@ void SlidingWindow::slideTo(std::size_t from) {
 void SlidingWindow::fill() {
     const std::size_t got = stream_->next(buffer_.data() + filled_, buffer_.size() - filled_);
     if (got == 0)
-        throw std::runtime_error("the file changed while it was read");
+        throw std::runtime_error("the file has fewer frames than when it was opened");
     if (first_ == 0 && filled_ == 0 && head_.empty())
         head_.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(std::min(got, kHeadFrames)));
     filled_ += got;

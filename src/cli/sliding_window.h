@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/effects.h"
+#include "effects/effect.h"
 #include "wav/wav_file.h"
 
 #include <cstdint>
@@ -9,12 +9,12 @@
 #include <vector>
 
 // A file's frames as readFile gives them, held a window at a time for the effects that
-// read a little behind or ahead of what they write (Echo, Change speed): memory stays
+// read forwards, a little behind or ahead of what they write: memory stays
 // at the window's size whatever the file's length. The window slides forwards when
 // later frames are asked for; earlier frames than it holds (Change speed's wrap to the
 // start) come from a copy of the first frames or, past those, from reading the file
 // again from its start.
-class SlidingWindow {
+class SlidingWindow : public SoundSource {
   public:
     SlidingWindow(const std::string& path, std::size_t capacity);
 
@@ -23,8 +23,9 @@ class SlidingWindow {
     std::uint64_t frames() const { return frames_; }
 
     // A span holding frames [from, to), with to - from <= capacity and to <= frames().
-    // Throws std::runtime_error when the file cannot be opened again to go back.
-    SoundSpan cover(std::size_t from, std::size_t to);
+    // Throws std::runtime_error when the file cannot be opened again to go back, or has
+    // fewer frames than when it was opened.
+    SoundSpan cover(std::size_t from, std::size_t to) override;
 
   private:
     void open();

@@ -4,11 +4,11 @@
 
 #include <ostream>
 
-// Every effect but Random snips reads the sound in order, or close to it (Reverse reads
-// it backwards, Echo a few delays behind, Change speed a sample ahead), so the CLI
-// streams them from IN to OUT a block at a time and never holds the sound: the same bits
-// as reading it whole and applying the effect.
-bool streams(const std::string& effect);
+// Applies the command's effect from IN to OUT a block at a time, feeding its run from
+// the file the way it reads: forwards through a window that slides along the file,
+// backwards a block at a time, or, for an effect that reads anywhere, from the whole
+// sound in memory. The result is never held whole, and its bits are those of the
+// window's effect on the samples as read.
 // Returns the exit status (0, or 1 when a file cannot be read or written, or holds more
 // frames than memory could, which the window would refuse to open).
 int streamApply(const CliCommand& command, std::ostream& err);

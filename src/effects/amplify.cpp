@@ -2,24 +2,39 @@
 // positive sample to the target by way of decibels. A sound with no sample above 0.0
 // has no finite gain and is left unchanged.
 #include "effects/effects.h"
+#include "effects/level_runs.h"
 
 #include "stats/measures.h"
 
 #include <cmath>
 
-std::optional<double> amplifyGain(double largest, double target) {
+namespace {
+
+std::optional<double> gainFor(double largest, double target) {
     if (largest == 0.0)
         return std::nullopt;
-    const double level = calc_dB(target, largest);
-    return std::pow(10.0, level / 20.0);
+    return std::pow(10.0, calc_dB(target, largest) / 20.0);
+}
+
+} // namespace
+
+const EffectHandler& amplifyEffect() {
+    static const EffectHandler handler{
+        "amplify",
+        "scale the samples so that the largest one is P",
+        {{"--peak", "P", "target largest sample", 0, 1, false, true,
+          [](EffectSettings& s, double v) { s.amplifyPeak = v; },
+          [](const EffectSettings& s) { return s.amplifyPeak; }}},
+        Reading::Forwards,
+        true,
+        [](std::uint64_t n, const EffectSettings& settings, const StatsSummary* measured) {
+            return scaleRun(n, gainFor(measured->highest, settings.amplifyPeak));
+        }};
+    return handler;
 }
 
 Samples amplify(const Samples& in, double target) {
-    const std::optional<double> gain = amplifyGain(getMaxSample(in), target);
-    if (!gain)
-        return in;
-    Samples out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = in[i] * *gain;
-    return out;
+    EffectSettings settings;
+    settings.amplifyPeak = target;
+    return applyEffect(amplifyEffect(), settings, in);
 }

@@ -3,8 +3,11 @@
 //   m = trunc(n / rate); pos advances by rate before each read, modulo n;
 //   y[i] = x[k] + (x[k+1] - x[k]) * (pos - k), k = floor(pos), x[n] taken as x[0].
 // The position accumulates step by step, so its rounding errors are part of the result.
+// It only moves forwards, but for its wrap to the start, which happens once at most, on
+// the last few results: a sound read forwards from a file serves it.
 #include "effects/effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -33,46 +36,75 @@ double advance(double pos, double rate, double size) {
 
 double interpolate(double at, double next, double fraction) { return at + (next - at) * fraction; }
 
+class SpeedRun : public EffectRun {
+  public:
+    SpeedRun(std::uint64_t n, double rate)
+        : n_(std::size_t(n)), rate_(rate), length_(outputLength(n_, rate)) {}
+    std::uint64_t length() const override { return length_; }
+
+    void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) override {
+        // The sound's first sample, which the last one interpolates towards.
+        if (from == 0 && count > 0)
+            first_ = sound.cover(0, 1).data[0];
+        // Kept in locals: the results written through y could otherwise be members.
+        const std::size_t n = n_;
+        const double size = double(n), rate = rate_;
+        double pos = pos_;
+        SoundSpan span = span_;
+        // k - first < pairs: samples k and k + 1 are both in the span (one unsigned test).
+        auto pairsIn = [](const SoundSpan& s) { return s.end > s.first ? s.end - s.first - 1 : 0; };
+        std::size_t pairs = pairsIn(span);
+        for (std::size_t i = 0; i < count; ++i) {
+            pos = advance(pos, rate, size);
+            const auto k = static_cast<std::size_t>(pos);
+            const double fraction = pos - double(k);
+            if (k - span.first < pairs) {
+                const double* x = span.data + (k - span.first);
+                y[i] = interpolate(x[0], x[1], fraction);
+                continue;
+            }
+            // The span's edge, a new span, or the last sample, whose neighbour is the first.
+            const bool last = k + 1 == n;
+            if (k < span.first || k + (last ? 0 : 1) >= span.end) {
+                span = sound.cover(k, std::min(k + 2, n));
+                pairs = pairsIn(span);
+            }
+            const double* x = span.data + (k - span.first);
+            y[i] = interpolate(x[0], last ? first_ : x[1], fraction);
+        }
+        pos_ = pos;
+        span_ = span;
+    }
+
+  private:
+    std::size_t n_;
+    double rate_;
+    std::size_t length_;
+    double first_ = 0.0;
+    double pos_ = 0.0;
+    SoundSpan span_;
+};
+
 } // namespace
 
-SpeedSteps::SpeedSteps(std::size_t soundLength, double rate, double first)
-    : n_(soundLength), rate_(rate), first_(first), length_(outputLength(soundLength, rate)) {}
-
-void SpeedSteps::next(double* y, std::size_t count, const Fetch& fetch) {
-    // Kept in locals: the results written through y could otherwise be members.
-    const std::size_t n = n_;
-    const double size = double(n), rate = rate_;
-    double pos = pos_;
-    SoundSpan span = span_;
-    // k - first < pairs: samples k and k + 1 are both in the span (one unsigned test).
-    auto pairsIn = [](const SoundSpan& s) { return s.end > s.first ? s.end - s.first - 1 : 0; };
-    std::size_t pairs = pairsIn(span);
-    for (std::size_t i = 0; i < count; ++i) {
-        pos = advance(pos, rate, size);
-        const auto k = static_cast<std::size_t>(pos);
-        const double fraction = pos - double(k);
-        if (k - span.first < pairs) {
-            const double* x = span.data + (k - span.first);
-            y[i] = interpolate(x[0], x[1], fraction);
-            continue;
-        }
-        // The span's edge, a new span, or the last sample, whose neighbour is the first.
-        const bool last = k + 1 == n;
-        if (k < span.first || k + (last ? 0 : 1) >= span.end) {
-            span = fetch(k);
-            pairs = pairsIn(span);
-        }
-        const double* x = span.data + (k - span.first);
-        y[i] = interpolate(x[0], last ? first_ : x[1], fraction);
-    }
-    pos_ = pos;
-    span_ = span;
+const EffectHandler& speedEffect() {
+    static const EffectHandler handler{
+        "speed",
+        "play the sound R times as fast, pitch and all",
+        {{"--rate", "R", "speed factor", 0, 3, false, true,
+          [](EffectSettings& s, double v) { s.speedRate = v; },
+          [](const EffectSettings& s) { return s.speedRate; }}},
+        Reading::Forwards,
+        false,
+        [](std::uint64_t n, const EffectSettings& settings,
+           const StatsSummary*) -> std::unique_ptr<EffectRun> {
+            return std::make_unique<SpeedRun>(n, settings.speedRate);
+        }};
+    return handler;
 }
 
 Samples changeSpeed(const Samples& in, double rate) {
-    SpeedSteps steps(in.size(), rate, in.empty() ? 0.0 : in[0]);
-    Samples out(steps.length());
-    const SoundSpan whole{in.data(), 0, in.size()};
-    steps.next(out.data(), out.size(), [&whole](std::size_t) { return whole; });
-    return out;
+    EffectSettings settings;
+    settings.speedRate = rate;
+    return applyEffect(speedEffect(), settings, in);
 }

@@ -3,6 +3,8 @@
 //   y[i] = ((p[i] + t1[i]) + t2[i]) + t3[i],  tk[i] = i >= k*d ? p[i - k*d] * gk : +0.0
 // with p the sound padded with silence, g1 = damp, g2 = damp * damp, g3 = pow(damp, 3).
 // The +0.0 of an echo that has not started yet is added too: it turns a -0.0 into +0.0.
+// There are always three echoes: the count only sets how much silence follows the
+// sound, and with a count of 1 the tail is too short for the third echo to end.
 //
 // The result is built a block at a time: the dry sound, then each echo added in turn
 // while the block is still in cache, so every sample sees its terms in the order above.
@@ -10,10 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 namespace {
-
-constexpr std::size_t kBlock = 4096;
 
 // One echo term over the result's samples [from, to), kept at y[0 .. to - from):
 // nothing yet (+0.0) before its delay, the delayed sound times its gain, then the
@@ -33,33 +35,72 @@ void addEcho(double* y, std::size_t from, std::size_t to, const SoundSpan& sound
         y[i - from] += paddingTerm;
 }
 
+class EchoRun : public EffectRun {
+  public:
+    EchoRun(std::uint64_t n, const EchoParams& params) : n_(std::size_t(n)) {
+        const double delay = std::floor(params.delayMs * 0.001 * kSampleRate);
+        if (params.count < 0 || !(delay >= 0.0))
+            throw std::invalid_argument("the echo count and delay cannot be negative");
+        const double most = double(Samples().max_size() - n_);
+        if (!(delay < most && 2.0 * params.count * delay < most))
+            throw std::bad_array_new_length();
+        delay_ = static_cast<std::size_t>(delay);
+        length_ = n_ + 2 * std::size_t(params.count) * delay_;
+        gains_[0] = params.damp;
+        gains_[1] = params.damp * params.damp;
+        gains_[2] = std::pow(params.damp, 3.0);
+    }
+
+    std::uint64_t length() const override { return length_; }
+    std::size_t reach() const override { return 3 * delay_; }
+
+    void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) override {
+        const std::size_t to = from + count;
+        const std::size_t soundTo = std::min(to, n_);
+        const std::size_t soundFrom = std::min(from - std::min(from, reach()), soundTo);
+        const SoundSpan span = sound.cover(soundFrom, soundTo);
+        const std::size_t dryTo = std::clamp(n_, from, to);
+        for (std::size_t i = from; i < dryTo; ++i)
+            y[i - from] = span.data[i - span.first];
+        for (std::size_t i = dryTo; i < to; ++i)
+            y[i - from] = 0.0;
+        for (std::size_t k = 1; k <= 3; ++k)
+            addEcho(y, from, to, span, n_, k * delay_, gains_[k - 1]);
+    }
+
+  private:
+    std::size_t n_;
+    std::size_t delay_;
+    std::size_t length_;
+    double gains_[3];
+};
+
 } // namespace
 
-EchoMix::EchoMix(std::size_t soundLength, const EchoParams& params) : n_(soundLength) {
-    const double delay = std::floor(params.delayMs * 0.001 * kSampleRate);
-    const double span = params.count * delay;
-    delay_ = static_cast<std::size_t>(delay);
-    length_ = n_ + 2 * static_cast<std::size_t>(span);
-    gains_[0] = params.damp;
-    gains_[1] = params.damp * params.damp;
-    gains_[2] = std::pow(params.damp, 3.0);
-}
-
-void EchoMix::mix(std::size_t from, std::size_t to, double* y, const SoundSpan& sound) const {
-    const std::size_t dryTo = std::clamp(n_, from, to);
-    for (std::size_t i = from; i < dryTo; ++i)
-        y[i - from] = sound.data[i - sound.first];
-    for (std::size_t i = dryTo; i < to; ++i)
-        y[i - from] = 0.0;
-    for (std::size_t k = 1; k <= 3; ++k)
-        addEcho(y, from, to, sound, n_, k * delay_, gains_[k - 1]);
+const EffectHandler& echoEffect() {
+    static const EffectHandler handler{
+        "echo",
+        "mix in three delayed copies of the sound, each quieter than the last",
+        {{"--count", "N", "delays of silence after the sound, twice over", 1, 4, true, true,
+          [](EffectSettings& s, double v) { s.echo.count = int(v); },
+          [](const EffectSettings& s) { return double(s.echo.count); }},
+         {"--delay", "MS", "milliseconds between the copies", 0, 1000, false, true,
+          [](EffectSettings& s, double v) { s.echo.delayMs = v; },
+          [](const EffectSettings& s) { return s.echo.delayMs; }},
+         {"--damp", "F", "gain of the first copy", 0, 1, false, true,
+          [](EffectSettings& s, double v) { s.echo.damp = v; },
+          [](const EffectSettings& s) { return s.echo.damp; }}},
+        Reading::Forwards,
+        false,
+        [](std::uint64_t n, const EffectSettings& settings,
+           const StatsSummary*) -> std::unique_ptr<EffectRun> {
+            return std::make_unique<EchoRun>(n, settings.echo);
+        }};
+    return handler;
 }
 
 Samples echo(const Samples& in, const EchoParams& params) {
-    const EchoMix mix(in.size(), params);
-    const SoundSpan whole{in.data(), 0, in.size()};
-    Samples out(mix.length());
-    for (std::size_t from = 0; from < out.size(); from += kBlock)
-        mix.mix(from, std::min(out.size(), from + kBlock), out.data() + from, whole);
-    return out;
+    EffectSettings settings;
+    settings.echo = params;
+    return applyEffect(echoEffect(), settings, in);
 }

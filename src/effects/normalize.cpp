@@ -1,23 +1,37 @@
 // Normalize: y[i] = x[i] * 10^((target - peakdB(x)) / 20), so the largest magnitude
 // becomes 10^(target / 20). A silent sound has no finite gain and is left unchanged.
 #include "effects/effects.h"
-
-#include "stats/measures.h"
+#include "effects/level_runs.h"
 
 #include <cmath>
 
-std::optional<double> normalizeGain(double peakDb, double targetDb) {
+namespace {
+
+std::optional<double> gainFor(double peakDb, double targetDb) {
     if (std::isinf(peakDb) && peakDb < 0.0)
         return std::nullopt;
     return std::pow(10.0, (targetDb - peakDb) / 20.0);
 }
 
+} // namespace
+
+const EffectHandler& normalizeEffect() {
+    static const EffectHandler handler{
+        "normalize",
+        "scale the samples so that the peak level is D dB",
+        {{"--db", "D", "target peak in dB", -48, 0, false, true,
+          [](EffectSettings& s, double v) { s.normalizeDb = v; },
+          [](const EffectSettings& s) { return s.normalizeDb; }}},
+        Reading::Forwards,
+        true,
+        [](std::uint64_t n, const EffectSettings& settings, const StatsSummary* measured) {
+            return scaleRun(n, gainFor(measured->peakdB(), settings.normalizeDb));
+        }};
+    return handler;
+}
+
 Samples normalize(const Samples& in, double targetDb) {
-    const std::optional<double> gain = normalizeGain(getPeakdB(in), targetDb);
-    if (!gain)
-        return in;
-    Samples out(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = in[i] * *gain;
-    return out;
+    EffectSettings settings;
+    settings.normalizeDb = targetDb;
+    return applyEffect(normalizeEffect(), settings, in);
 }

@@ -1,6 +1,6 @@
 // Random integers for Random snips. Every draw of get_rand_int seeds a fresh minimal
 // standard generator (48271 * state mod 2^31 - 1) from the system's random bytes.
-#include "effects/effects.h"
+#include "effects/effect.h"
 
 #include <atomic>
 #include <chrono>

@@ -12,29 +12,74 @@ namespace {
 
 constexpr int kPasses = 300;
 
-} // namespace
-
-Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {
-    // Starts are drawn as int: a sound longer than INT_MAX samples (13.5 hours) has its
-    // snips drawn from its first INT_MAX samples.
-    const int n = static_cast<int>(std::min<std::size_t>(in.size(), INT_MAX));
-    const int length = params.length;
-    if (n == 0 || length < 1 || length >= n || params.reps < 2)
-        return {};
-
-    std::vector<int> starts;
-    starts.reserve(kPasses);
-    for (int pass = 0; pass < kPasses; ++pass) {
-        const int s = randomInt(1, n);
-        if (s <= n - length)
-            starts.push_back(s);
+class SnipsRun : public EffectRun {
+  public:
+    SnipsRun(std::uint64_t n, const SnipParams& params, const RandomInt& randomInt)
+        : n_(std::size_t(n)), length_(std::size_t(std::max(params.length, 0))),
+          copies_(std::size_t(std::max(params.reps - 1, 0))) {
+        // Starts are drawn as int: a sound longer than INT_MAX samples (13.5 hours) has
+        // its snips drawn from its first INT_MAX samples.
+        const int count = static_cast<int>(std::min<std::uint64_t>(n, INT_MAX));
+        if (count == 0 || params.length < 1 || params.length >= count || params.reps < 2)
+            return;
+        starts_.reserve(kPasses);
+        for (int pass = 0; pass < kPasses; ++pass) {
+            const int s = randomInt(1, count);
+            if (s <= count - params.length)
+                starts_.push_back(std::size_t(s));
+        }
     }
 
-    const std::size_t copies = std::size_t(params.reps - 1);
-    Samples out(starts.size() * copies * std::size_t(length));
-    double* y = out.data();
-    for (const int s : starts)
-        for (std::size_t r = 0; r < copies; ++r)
-            y = std::copy(in.begin() + s, in.begin() + s + length, y);
-    return out;
+    std::uint64_t length() const override { return starts_.size() * copies_ * length_; }
+
+    void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) override {
+        if (count == 0)
+            return;
+        const SoundSpan whole = sound.cover(0, n_);
+        const std::size_t perStart = copies_ * length_;
+        for (std::size_t at = from, to = from + count; at < to;) {
+            const std::size_t offset = at % length_;
+            const std::size_t take = std::min(length_ - offset, to - at);
+            const double* x = whole.data + (starts_[at / perStart] + offset - whole.first);
+            y = std::copy_n(x, take, y);
+            at += take;
+        }
+    }
+
+  private:
+    std::size_t n_;
+    std::size_t length_;
+    std::size_t copies_;
+    std::vector<std::size_t> starts_;
+};
+
+} // namespace
+
+const EffectHandler& snipsEffect() {
+    static const EffectHandler handler{
+        "snips",
+        "repeat short snips cut from random places of the sound",
+        {{"--length", "L", "samples per snip", 50, 650, true, true,
+          [](EffectSettings& s, double v) { s.snips.length = int(v); },
+          [](const EffectSettings& s) { return double(s.snips.length); }},
+         {"--reps", "R", "each snip is played R - 1 times", 1, 50, true, true,
+          [](EffectSettings& s, double v) { s.snips.reps = int(v); },
+          [](const EffectSettings& s) { return double(s.snips.reps); }},
+         {"--seed", "S", "makes the snips reproducible", 0, 4294967295.0, true, false,
+          [](EffectSettings& s, double v) { s.randomInt = seededRandomInt(std::uint32_t(v)); },
+          nullptr}},
+        Reading::Anywhere,
+        false,
+        [](std::uint64_t n, const EffectSettings& settings,
+           const StatsSummary*) -> std::unique_ptr<EffectRun> {
+            return std::make_unique<SnipsRun>(n, settings.snips, settings.randomInt);
+        }};
+    return handler;
+}
+
+Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {
+    EffectSettings settings;
+    settings.snips = params;
+    settings.randomInt = randomInt;
+    return applyEffect(snipsEffect(), settings, in);
 }

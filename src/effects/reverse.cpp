@@ -1,10 +1,35 @@
 // Reverse: y[i] = x[n - 1 - i].
 #include "effects/effects.h"
 
-Samples reverse(const Samples& in) {
-    const std::size_t n = in.size();
-    Samples out(n);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = in[n - 1 - i];
-    return out;
+#include <algorithm>
+
+namespace {
+
+class ReverseRun : public EffectRun {
+  public:
+    explicit ReverseRun(std::uint64_t n) : n_(n) {}
+    std::uint64_t length() const override { return n_; }
+    void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) override {
+        const std::size_t end = std::size_t(n_) - from;
+        const SoundSpan span = sound.cover(end - count, end);
+        const double* x = span.data + (end - span.first);
+        for (std::size_t i = 0; i < count; ++i)
+            y[i] = *--x;
+    }
+
+  private:
+    std::uint64_t n_;
+};
+
+} // namespace
+
+const EffectHandler& reverseEffect() {
+    static const EffectHandler handler{
+        "reverse", "the samples from the last to the first", {}, Reading::Backwards, false,
+        [](std::uint64_t n, const EffectSettings&, const StatsSummary*) -> std::unique_ptr<EffectRun> {
+            return std::make_unique<ReverseRun>(n);
+        }};
+    return handler;
 }
+
+Samples reverse(const Samples& in) { return applyEffect(reverseEffect(), {}, in); }

@@ -1,54 +1,21 @@
 #include "stats/measures.h"
 
+#include "stats/stats_summary.h"
+
 #include <cmath>
 
 double calc_dB(double value, double reference) { return 20.0 * std::log10(value / reference); }
 
-double getDCoffset(const Samples& samples) {
-    double sum = 0.0;
-    for (double x : samples)
-        sum += x;
-    return sum / double(samples.size());
-}
+double getDCoffset(const Samples& samples) { return summarize(samples).dcOffset(); }
+double getMinSample(const Samples& samples) { return summarize(samples).lowest; }
+double getMaxSample(const Samples& samples) { return summarize(samples).highest; }
+double getPeakdB(const Samples& samples) { return summarize(samples).peakdB(); }
+double getRMSamplitude(const Samples& samples) { return summarize(samples).rms(); }
 
-double getMinSample(const Samples& samples) {
-    double lowest = 0.0;
-    for (double x : samples)
-        if (x < lowest)
-            lowest = x;
-    return lowest;
-}
-
-double getMaxSample(const Samples& samples) {
-    double highest = 0.0;
-    for (double x : samples)
-        if (x > highest)
-            highest = x;
-    return highest;
-}
-
+// The magnitudes are taken as sqrt(x * x), not fabs: for values that small or large the
+// square under- or overflows and the level becomes 0 or infinite, as the report shows.
 double peakdBFromLevels(double highest, double lowest) {
     const double a = std::sqrt(highest * highest);
     const double b = std::sqrt(lowest * lowest);
     return 20.0 * std::log10(b > a ? b : a);
-}
-
-// Both levels in one pass: each follows its own rule in sample order, so they are
-// those of getMaxSample and getMinSample.
-double getPeakdB(const Samples& samples) {
-    double highest = 0.0, lowest = 0.0;
-    for (double x : samples) {
-        if (x > highest)
-            highest = x;
-        if (x < lowest)
-            lowest = x;
-    }
-    return peakdBFromLevels(highest, lowest);
-}
-
-double getRMSamplitude(const Samples& samples) {
-    double sumSquares = 0.0;
-    for (double x : samples)
-        sumSquares += x * x;
-    return std::sqrt(sumSquares / double(samples.size()));
 }

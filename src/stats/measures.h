@@ -2,10 +2,11 @@
 
 #include "wav/samples.h"
 
-// Level measures over a sound. Sums run from the first sample to the last with one
-// running value, so results agree bit for bit wherever they are computed. The lowest
-// and highest levels start from 0.0, and nothing guards an empty sound: its mean and
-// RMS are NaN and its peak is minus infinity.
+// Level measures over a sound, each taken from the one-pass statistics summary. Sums
+// run from the first sample to the last with one running value, so results agree bit
+// for bit wherever they are computed. The lowest and highest levels start from 0.0,
+// and nothing guards an empty sound: its mean and RMS are NaN and its peak is minus
+// infinity.
 
 // 20 * log10(value / reference): an amplitude ratio in dB.
 double calc_dB(double value, double reference);
@@ -20,6 +21,5 @@ double getPeakdB(const Samples& samples);
 // Root mean square of the samples.
 double getRMSamplitude(const Samples& samples);
 
-// The peak level in dB given the highest and lowest level (as getMaxSample and
-// getMinSample give them): shared by getPeakdB and the statistics report.
+// The peak level in dB given the highest and lowest level.
 double peakdBFromLevels(double highest, double lowest);

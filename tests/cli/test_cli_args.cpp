@@ -10,38 +10,44 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     auto p = parse(
         {"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->effect, "echo");
-    EXPECT_EQ(p.command->echo.count, 2);
-    EXPECT_EQ(p.command->echo.delayMs, 120.5);
-    EXPECT_EQ(p.command->echo.damp, 0.25);
+    EXPECT_EQ(p.command->effect, &echoEffect());
+    EXPECT_EQ(p.command->settings.echo.count, 2);
+    EXPECT_EQ(p.command->settings.echo.delayMs, 120.5);
+    EXPECT_EQ(p.command->settings.echo.damp, 0.25);
     EXPECT_EQ(p.command->input, "in.wav");
     EXPECT_EQ(p.command->output, "out.wav");
 
     p = parse(
         {"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->snips.length, 50);
-    EXPECT_EQ(p.command->snips.reps, 2);
-    EXPECT_EQ(p.command->seed, 4294967295u);
+    EXPECT_EQ(p.command->settings.snips.length, 50);
+    EXPECT_EQ(p.command->settings.snips.reps, 2);
+    // The seed gives the draws of a generator seeded with it.
+    const RandomInt seeded = seededRandomInt(4294967295u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(p.command->settings.randomInt(1, 1 << 30), seeded(1, 1 << 30));
 
     p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->normalizeDb, -48.0);
+    EXPECT_EQ(p.command->settings.normalizeDb, -48.0);
     EXPECT_EQ(p.command->input, "-in.wav");
 }
 
 TEST(CliArgs, DefaultsAreTheWindowsStartingValues) {
     const auto p = parse({"apply", "speed", "a", "b"});
     ASSERT_TRUE(p.command);
-    EXPECT_EQ(p.command->speedRate, 1.0);
-    EXPECT_EQ(p.command->amplifyPeak, 0.5);
-    EXPECT_EQ(p.command->normalizeDb, 0.0);
-    EXPECT_EQ(p.command->echo.count, 4);
-    EXPECT_EQ(p.command->echo.delayMs, 300.0);
-    EXPECT_EQ(p.command->echo.damp, 0.5);
-    EXPECT_EQ(p.command->snips.length, 441);
-    EXPECT_EQ(p.command->snips.reps, 15);
-    EXPECT_FALSE(p.command->seed);
+    EXPECT_EQ(p.command->settings.speedRate, 1.0);
+    EXPECT_EQ(p.command->settings.amplifyPeak, 0.5);
+    EXPECT_EQ(p.command->settings.normalizeDb, 0.0);
+    EXPECT_EQ(p.command->settings.echo.count, 4);
+    EXPECT_EQ(p.command->settings.echo.delayMs, 300.0);
+    EXPECT_EQ(p.command->settings.echo.damp, 0.5);
+    EXPECT_EQ(p.command->settings.snips.length, 441);
+    EXPECT_EQ(p.command->settings.snips.reps, 15);
+    // Without a seed, every draw comes fresh from the system's random bytes.
+    const auto* draw = p.command->settings.randomInt.target<int (*)(int, int)>();
+    ASSERT_TRUE(draw);
+    EXPECT_EQ(*draw, &get_rand_int);
 }
 
 class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};

@@ -2,6 +2,7 @@
 #include "stats/stats_report.h"
 
 #include "fixtures.h"
+#include "reference_measures.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The report gathers every figure in one pass; each must be bit for bit what its
 // measure gives alone, and adding the sound in blocks must not change anything.
-TEST(StatsSummary, EqualsTheSingleMeasuresBitForBit) {
+TEST(StatsSummary, EqualsTheLiteralMeasuresBitForBit) {
     std::vector<std::vector<double>> inputs = {fixtures::adversarialValues()};
     std::vector<double> noisy = fixtures::values(fixtures::noise(10007, 3));
     for (std::size_t i = 0; i < noisy.size(); i += 97)
@@ -92,13 +93,13 @@ TEST(StatsSummary, EqualsTheSingleMeasuresBitForBit) {
         for (std::size_t at = 0; at < x.size(); at += 1000)
             blocks.add(x.data() + at, std::min<std::size_t>(1000, x.size() - at));
         for (const StatsSummary& s : {summarize(x), blocks}) {
-            EXPECT_EQ(bits(s.dcOffset()), bits(getDCoffset(x)));
-            EXPECT_EQ(bits(s.lowest), bits(getMinSample(x)));
-            EXPECT_EQ(bits(s.highest), bits(getMaxSample(x)));
-            EXPECT_EQ(bits(s.peakdB()), bits(getPeakdB(x)));
-            EXPECT_EQ(bits(s.rms()), bits(getRMSamplitude(x)));
+            EXPECT_EQ(bits(s.dcOffset()), bits(reference::dcOffset(x)));
+            EXPECT_EQ(bits(s.lowest), bits(reference::minSample(x)));
+            EXPECT_EQ(bits(s.highest), bits(reference::maxSample(x)));
+            EXPECT_EQ(bits(s.peakdB()), bits(reference::peakdB(x)));
+            EXPECT_EQ(bits(s.rms()), bits(reference::rmsAmplitude(x)));
 
-            const double hi = getMaxSample(x), lo = getMinSample(x);
+            const double hi = reference::maxSample(x), lo = reference::minSample(x);
             std::int64_t peaks = 0, clipped = 0;
             for (double e : x) {
                 peaks += e >= hi || e <= lo;

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "stats/stats_summary.h"
+#include "wav/samples.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every effect is one handler of the same shape: its name and options as data, the
+// length of its result, what it measures of the whole sound first, and a run that
+// writes the result a block at a time from the samples it asks for. The window runs it
+// over the sound held in memory; wavfx-cli runs the same handler over a file read a
+// block at a time, so both give the same bits by construction.
+
+// A uniform integer from the closed range a..b.
+using RandomInt = std::function<int(int a, int b)>;
+
+// Fresh randomness for every draw, seeded from the system's random bytes.
+int get_rand_int(int a, int b);
+// A reproducible source: the same seed gives the same draws.
+RandomInt seededRandomInt(std::uint32_t seed);
+
+struct EchoParams {
+    int count = 4;          // only sets the trailing silence: 2 * count delays
+    double delayMs = 300.0; // between the sound and its first echo
+    double damp = 0.5;      // gain of the first echo
+};
+
+struct SnipParams {
+    int length = 441; // samples per snip
+    int reps = 15;    // each snip is appended reps - 1 times
+};
+
+// The parameters of every effect, each starting at the window's starting value.
+struct EffectSettings {
+    double normalizeDb = 0.0;
+    double amplifyPeak = 0.5;
+    EchoParams echo;
+    double speedRate = 1.0;
+    SnipParams snips;
+    RandomInt randomInt = get_rand_int;
+};
+
+// One parameter of an effect as the command line sets it: its range, and where its
+// value goes. Its default is what EffectSettings{} holds.
+struct EffectOption {
+    const char* name;        // "--db"
+    const char* placeholder; // "D"
+    const char* help;
+    double min;
+    double max;
+    bool integer;
+    bool hasDefault;
+    void (*set)(EffectSettings& settings, double value);
+    double (*get)(const EffectSettings& settings);
+};
+
+// The part of a sound at hand: samples [first, end) of it, data[0] being sample
+// `first`. The whole sound when it is held in memory; a window when it is read from a
+// file as the result is written.
+struct SoundSpan {
+    const double* data = nullptr;
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+// The samples an effect reads, handed out as it asks for them.
+class SoundSource {
+  public:
+    virtual ~SoundSource() = default;
+    // A span holding samples [from, to) of the sound, from <= to <= the sound's length.
+    // A source may hold only a window of the sound: `to - from` is then at most its
+    // width, and the span is valid until the next call.
+    virtual SoundSpan cover(std::size_t from, std::size_t to) = 0;
+};
+
+// A sound held whole in memory.
+class MemorySource : public SoundSource {
+  public:
+    explicit MemorySource(const Samples& sound) : whole_{sound.data(), 0, sound.size()} {}
+    SoundSpan cover(std::size_t, std::size_t) override { return whole_; }
+
+  private:
+    SoundSpan whole_;
+};
+
+// One application of an effect to one sound.
+class EffectRun {
+  public:
+    virtual ~EffectRun() = default;
+    virtual std::uint64_t length() const = 0;
+    // How many samples before a result sample's own position the run reads.
+    virtual std::size_t reach() const { return 0; }
+    // Writes the result's samples [from, from + count) to y[0 .. count). Calls come in
+    // order, each starting where the last one ended.
+    virtual void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) = 0;
+};
+
+// How a run reads its sound, which decides how a file is fed to it.
+enum class Reading {
+    Forwards,  // close behind (by its reach) or ahead of what it writes
+    Backwards, // from the end to the start
+    Anywhere,  // at random: the sound is held whole
+};
+
+struct EffectHandler {
+    const char* name;  // as on the command line
+    const char* about; // one line for --help
+    std::vector<EffectOption> options;
+    Reading reading;
+    bool measures; // whether start() needs the summary of the whole sound
+    // Checks the settings (std::invalid_argument for values the effect has no meaning
+    // for, std::bad_array_new_length for a result longer than memory can index) and
+    // starts a run over a sound of n samples.
+    std::unique_ptr<EffectRun> (*start)(std::uint64_t n, const EffectSettings& settings,
+                                        const StatsSummary* measured);
+};
+
+// The seven effects, in the window's order.
+const std::vector<const EffectHandler*>& effectHandlers();
+// The handler called `name`, null when there is none.
+const EffectHandler* findEffect(const std::string& name);
+
+// Applies an effect to a sound held in memory.
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in);
+
+// The effects one by one, as pure functions of the samples as read.
+const EffectHandler& removeDcEffect();
+const EffectHandler& normalizeEffect();
+const EffectHandler& amplifyEffect();
+const EffectHandler& reverseEffect();
+const EffectHandler& echoEffect();
+const EffectHandler& speedEffect();
+const EffectHandler& snipsEffect();
