@@ -10,6 +10,12 @@
 // announces the buffer it is reading, and the GUI thread frees a replaced buffer only
 // once no read of it can still be running. The audio thread never allocates, frees or
 // waits for the GUI thread.
+//
+// This relies on two things. The loads and stores of current_ and reading_ that have no
+// explicit order are sequentially consistent: publish's exchange and its load of
+// reading_, and acquire's store to reading_ and its second load of current_, must not
+// be reordered, or publish could free a buffer that acquire has just pinned. And there
+// is a single reader: one audio thread, with one buffer pinned at a time.
 class PublishedSamples {
   public:
     PublishedSamples() : current_(new Samples) {}

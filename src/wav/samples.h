@@ -8,6 +8,11 @@
 
 #include <sys/mman.h>
 
+// Every result is bit-exact with a stated order of operations; -ffast-math reorders them.
+#ifdef __FAST_MATH__
+#error "wavfx must be built without -ffast-math: its results depend on the order of operations"
+#endif
+
 // A sound is a vector of doubles, one per sample. Sounds of an hour are gigabytes, and
 // every fresh page costs far more on first touch than the arithmetic that fills it.
 // This allocator therefore leaves elements uninitialised on resize (every writer fills

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -148,10 +150,22 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
     }
 }
 
-// Every effect but Random snips is streamed through the file a block at a time (Echo
-// and Change speed through a sliding window); over several blocks and windows, odd
-// values and silence they must give the in-memory result's bits.
+// wavfx-cli feeds each effect from the file a block at a time (forwards through a
+// sliding window, backwards by seeking, or from the whole sound for Random snips); the
+// window runs the same effect over the sound in memory. Over every encoding and channel
+// count, many blocks with a partial last one, odd values and silence, both must give
+// the same bits.
 TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
+    struct Input {
+        std::string name;
+        int format;
+        int channels;
+        std::vector<double> frames; // interleaved
+    };
+    auto noiseOf = [](std::size_t n, std::uint32_t seed) {
+        const Samples s = fixtures::noise(n, seed);
+        return std::vector<double>(s.begin(), s.end());
+    };
     std::vector<double> odd = fixtures::adversarialValues();
     std::vector<double> x;
     while (x.size() < 150000)
@@ -159,13 +173,17 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
     x.resize(150000);
     std::vector<double> silence(70000, 0.0);
     silence[5] = -0.0;
-    // Longer than Echo's window at its longest delay, so the window slides.
-    const Samples noise = fixtures::noise(1500001, 5);
-    const std::vector<double> longNoise(noise.begin(), noise.end());
-    const std::vector<std::pair<std::string, std::vector<double>>> inputs = {
-        {"odd-44100-1-double.wav", x},
-        {"silence-44100-1-double.wav", silence},
-        {"long-44100-1-double.wav", longNoise}};
+    const std::vector<Input> inputs = {
+        {"odd-1-double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, x},
+        {"silence-1-double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, silence},
+        // Longer than Echo's window at its longest delay, so the window slides; 22 blocks
+        // of 64 Ki frames and a partial one.
+        {"long-1-double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, noiseOf(1500001, 5)},
+        {"mono-1-16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, noiseOf(100003, 6)},
+        {"stereo-2-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, noiseOf(2 * 70001, 7)},
+        {"three-3-float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 3, noiseOf(3 * 90001, 8)},
+        {"mono-1-16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, noiseOf(140001, 9)},
+    };
     const std::vector<ApplyCase> cases = {
         {{"remove-dc"}, [](const Samples& s) { return removeDc(s); }},
         {{"normalize", "--db", "-1"}, [](const Samples& s) { return normalize(s, -1.0); }},
@@ -181,11 +199,23 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
         {{"speed", "--rate", "3"}, [](const Samples& s) { return changeSpeed(s, 3.0); }},
         {{"speed", "--rate", "0.7"}, [](const Samples& s) { return changeSpeed(s, 0.7); }},
         {{"speed", "--rate", "2.9999"}, [](const Samples& s) { return changeSpeed(s, 2.9999); }},
+        {{"snips", "--length", "333", "--reps", "4", "--seed", "12"},
+         [](const Samples& s) {
+             return randomSnips(s, {333, 4}, seededRandomInt(12));
+         }},
     };
-    for (const auto& [name, values] : inputs) {
-        const std::string path = dir_.file(name);
-        ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, values));
+    // Every effect of the table is among the cases.
+    for (const EffectHandler* effect : effectHandlers())
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const ApplyCase& c) {
+            return c.args[0] == effect->name;
+        })) << effect->name;
+
+    for (const Input& input : inputs) {
+        const std::string path = dir_.file(input.name);
+        ASSERT_TRUE(
+            fixtures::writeSound(path, input.format, input.channels, 44100, input.frames));
         const Samples asRead = wav::readFile(path).samples;
+        ASSERT_EQ(asRead.size(), input.frames.size() / std::size_t(input.channels));
         for (const ApplyCase& c : cases) {
             const QString out = file("streamed.wav");
             const Outcome r =
@@ -193,12 +223,51 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             const Samples saved = wav::readFile(out.toStdString()).samples;
             const Samples expected = c.effect(asRead);
-            ASSERT_EQ(saved.size(), expected.size());
+            ASSERT_EQ(saved.size(), expected.size()) << input.name;
             for (std::size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(bits(saved[i]), bits(expected[i]))
-                    << name << " " << c.args.join(' ').toStdString() << " " << i;
+                    << input.name << " " << c.args.join(' ').toStdString() << " " << i;
         }
     }
+}
+
+// Every file of the reader's fuzzing corpus either opens, and then wavfx-cli's report is
+// the window's report of the samples as read, or fails cleanly with one line, as the
+// window shows an empty sound.
+TEST_F(Cli, EveryCorpusFileReportsAsTheWindowDoesOrFailsCleanly) {
+    std::size_t opened = 0, refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WAVFX_CORPUS "/reader")) {
+        const std::string path = entry.path().string();
+        const wav::ReadResult read = wav::readFile(path);
+        const Outcome r = cli({"stats", QString::fromStdString(path)});
+        if (read.ok()) {
+            ++opened;
+            EXPECT_EQ(r.status, 0) << path << ": " << r.err.toStdString();
+            EXPECT_EQ(lines(r.out), statsLines(summarize(read.samples))) << path;
+        } else {
+            ++refused;
+            EXPECT_TRUE(read.samples.empty()) << path;
+            EXPECT_EQ(r.status, 1) << path;
+            EXPECT_EQ(lines(r.err).size(), 1) << path;
+            EXPECT_TRUE(r.out.isEmpty()) << path;
+        }
+    }
+    // The corpus holds both kinds.
+    EXPECT_GT(opened, 0u);
+    EXPECT_GT(refused, 0u);
+}
+
+// Names are bytes to the file system: one outside ASCII goes through unchanged.
+TEST_F(Cli, NonAsciiFileNames) {
+    const QString source = file("Grüße – 音.wav"), result = file("résultat ♪.wav");
+    ASSERT_TRUE(std::filesystem::copy_file(input_, source.toStdString()));
+    Outcome r = cli({"apply", "reverse", source, result});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(fixtures::values(wav::readFile(result.toStdString()).samples),
+              fixtures::values(reverse(asRead_)));
+    r = cli({"stats", result});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out), statsLines(summarize(reverse(asRead_))));
 }
 
 TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 
 using fixtures::bits;
 using fixtures::samples;
@@ -102,6 +104,18 @@ TEST(Echo, OneDelayOfSilenceCutsTheThirdEcho) {
     ASSERT_EQ(y.size(), 98u);
     EXPECT_EQ(y[44], 0.1 * 0.5 + 0.0 + 0.0 + 0.0);
     EXPECT_EQ(y[88], 0.0 + 0.0 + 0.1 * 0.25 + 0.0);
+}
+
+// Parameters the effect has no meaning for are refused where they enter it, not turned
+// into a result of nonsense length.
+TEST(Echo, RefusesNegativeOrMeaninglessParameters) {
+    const Samples x(10, 0.1);
+    EXPECT_THROW(echo(x, {-1, 300.0, 0.5}), std::invalid_argument);
+    EXPECT_THROW(echo(x, {4, -5.0, 0.5}), std::invalid_argument);
+    EXPECT_THROW(echo(x, {4, std::nan(""), 0.5}), std::invalid_argument);
+    EXPECT_THROW(echo(x, {4, 1e300, 0.5}), std::bad_array_new_length);
+    EXPECT_THROW(echo(x, {0, 1e300, 0.5}), std::bad_array_new_length);
+    EXPECT_EQ(echo(x, {0, 1000.0, 0.5}).size(), 10u);
 }
 
 } // namespace

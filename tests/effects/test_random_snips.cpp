@@ -98,4 +98,17 @@ TEST(RandomInt, SeededSourceIsReproducible) {
               fixtures::values(randomSnips(x, {}, seededRandomInt(7))));
 }
 
+// A golden result for one seed: a change in the order or the range of the draws, or in
+// how a snip is copied, shows here.
+TEST(RandomSnips, SeededResultIsTheRecordedOne) {
+    const Samples y = randomSnips(ramp(2000), {50, 3}, seededRandomInt(7));
+    ASSERT_EQ(y.size(), 29700u); // 297 of the 300 starts fit, each gives 2 copies of 50
+    const std::vector<double> firstStarts = {1, 1191, 419, 483, 1552, 656, 1210, 1573};
+    for (std::size_t snip = 0; snip < firstStarts.size(); ++snip)
+        for (std::size_t copy = 0; copy < 2; ++copy)
+            for (std::size_t i = 0; i < 50; ++i)
+                ASSERT_EQ(y[snip * 100 + copy * 50 + i], firstStarts[snip] + double(i))
+                    << snip << " " << copy << " " << i;
+}
+
 } // namespace

@@ -95,7 +95,8 @@ TEST(CallbackSharing, ReportsAnUnderflowAndGoesOn) {
     veffect.publish(Samples());
 }
 
-TEST(PlaybackSettings, AreMonoAt44100HzWith512FrameBuffers) {
+// The flags are specified as a value: non-interleaved, hog device, realtime (1 | 4 | 8).
+TEST(PlaybackSettings, AreMonoAt44100HzWith512FrameBuffersAndTheSpecifiedFlagValue13) {
     EXPECT_EQ(rta.sampleRate, 44100u);
     EXPECT_EQ(rta.device, 0u);
     EXPECT_EQ(oParams.nChannels, 1u);

@@ -93,31 +93,49 @@ class TestPlaybackEndToEnd : public QObject {
             QVERIFY2(heard[i] == 0.0f, qPrintable(QString("after the end: %1").arg(i - start)));
     }
 
-    void stopEndsPlaybackEarlyAndPlayStartsAgain() {
-        const QString path = dir.filePath("44100-1-16-long.wav");
-        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-                                     std::vector<double>(44100 * 5, 0.25)));
+    void stopEndsPlaybackEarlyAndPlayStartsAgainFromTheFirstSample() {
+        // Every sample distinct and exact as a 32-bit float, so that the capture shows
+        // where in the sound each buffer came from.
+        std::vector<double> x(44100 * 5);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.125 + double(i) / 1048576.0;
+        const QString path = dir.filePath("44100-1-double-ramp.wav");
+        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100,
+                                     x));
         MainWindow window;
         answerNextFileDialog(path);
         window.findChild<QPushButton*>("pushButton_open")->click();
 
         auto* play = window.findChild<QPushButton*>("pushButton_Play");
         auto* stop = window.findChild<QPushButton*>("pushButton_stop");
+        Capture capture(dir.filePath("capture-restart.raw"));
         play->click();
-        QTest::qWait(200);
+        QTest::qWait(300);
         QVERIFY(dac.isStreamRunning());
         const std::uint64_t reached = playPos.load();
-        QVERIFY(reached > 0 && reached < 44100 * 5);
+        QVERIFY(reached > 0 && reached < x.size());
         stop->click();
         QVERIFY(!dac.isStreamRunning());
 
         play->click();
-        QTest::qWait(50);
+        QTest::qWait(300);
         QVERIFY(dac.isStreamRunning());
-        QVERIFY(playPos.load() < reached + 44100);
         stop->click();
         stop->click(); // when nothing plays, nothing happens
         QVERIFY(!dac.isStreamRunning());
+        QTest::qWait(300);
+        const std::vector<float> heard = capture.stop();
+
+        // The first sample is heard twice, each time followed by the samples after it:
+        // the second Play started again rather than going on where Stop left off.
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i + 100 < heard.size(); ++i)
+            if (heard[i] == float(x[0]))
+                starts.push_back(i);
+        QCOMPARE(starts.size(), std::size_t(2));
+        for (const std::size_t at : starts)
+            for (std::size_t i = 0; i < 100; ++i)
+                QVERIFY2(heard[at + i] == float(x[i]), qPrintable(QString("sample %1").arg(i)));
     }
 
     void cleanup() {

@@ -48,6 +48,16 @@ TEST(Measures, NaNNeverBecomesALevel) {
     EXPECT_EQ(getMinSample(x), -0.25);
 }
 
+// Products and sums are rounded one at a time: no multiply-add is fused into one
+// rounding (the build refuses flags that allow it; this catches a compiler default).
+TEST(Measures, ArithmeticIsNotContracted) {
+    volatile double a = 1.0 + 0x1p-30, b = 1.0 - 0x1p-30, c = -1.0;
+    const double product = a * b;
+    volatile double rounded = product;
+    EXPECT_EQ(a * b + c, rounded + c);
+    EXPECT_NE(std::fma(a, b, c), rounded + c);
+}
+
 TEST(Measures, CalcDb) {
     EXPECT_EQ(calc_dB(0.5, 1.0), 20.0 * std::log10(0.5));
     EXPECT_NEAR(calc_dB(0.5, 1.0), -6.0206, 1e-4);

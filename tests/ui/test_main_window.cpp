@@ -8,6 +8,7 @@
 #include "fixtures.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -528,10 +529,27 @@ class TestMainWindow : public QObject {
         QCOMPARE(values(saved.samples), values(reverse(vsamps)));
         QCOMPARE(saved.info.format, 0x10007);
 
-        // Cancelling writes nothing.
-        const QString other = dir.filePath("never.wav");
+        // Cancelling writes nothing: the folder holds what it held.
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
         saveThroughButton(QString());
-        QVERIFY(!QFile::exists(other));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    void nonAsciiNamesOpenAndSave() {
+        const QString name = dir.filePath("Grüße – 音.wav");
+        QVERIFY(QFile::copy(sound, name));
+        openThroughButton(name);
+        QCOMPARE(text("label_filename"), name);
+        QCOMPARE(vsamps.size(), 8u);
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+
+        get<QRadioButton>("radioButton_reverse")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        const QString target = dir.filePath("résultat ♪.wav");
+        saveThroughButton(target);
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QCOMPARE(values(wav::readFile(target.toUtf8().toStdString()).samples),
+                 values(reverse(vsamps)));
     }
 
     void aFailedSaveKeepsTheExistingFileAndSaysWhy() {
