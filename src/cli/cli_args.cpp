@@ -20,8 +20,8 @@ std::string padded(std::string text, std::size_t width) {
 
 std::string rangeOf(const EffectOption& option) {
     std::string range = shortest(option.min) + ".." + shortest(option.max);
-    if (option.hasDefault)
-        range += ", default " + shortest(option.get(EffectSettings{}));
+    if (option.hasDefault())
+        range += ", default " + shortest(option.defaultValue());
     return range;
 }
 
@@ -40,14 +40,14 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
         if (name != option.name)
             continue;
         std::optional<double> value;
-        if (option.integer) {
+        if (option.integer()) {
             if (const auto i = parseNumber<std::int64_t>(text))
                 value = double(*i);
         } else {
             value = parseNumber<double>(text);
         }
         if (!value || !std::isfinite(*value) || *value < option.min || *value > option.max)
-            return name + " needs " + (option.integer ? "a whole number" : "a number") + " in " +
+            return name + " needs " + (option.integer() ? "a whole number" : "a number") + " in " +
                    shortest(option.min) + ".." + shortest(option.max) + ", not '" + text + "'";
         option.set(command.settings, *value);
         return {};
@@ -109,10 +109,10 @@ std::string cliUsage() {
                                  64-bit float WAV file
 )";
     for (const EffectHandler* effect : effectHandlers()) {
-        usage += "      " + padded(effect->name, 10) + effect->about + '\n';
+        usage += "      " + padded(effect->name, 11) + effect->about + '\n';
         for (const EffectOption& option : effect->options) {
             const std::string flag = std::string(option.name) + ' ' + option.placeholder;
-            usage += "        " + padded(option.hasDefault ? flag : '[' + flag + ']', 16) +
+            usage += "        " + padded(option.hasDefault() ? flag : '[' + flag + ']', 16) +
                      option.help + " (" + rangeOf(option) + ")\n";
         }
     }

@@ -24,7 +24,8 @@ class BackwardsFile : public SoundSource {
     SoundSpan cover(std::size_t from, std::size_t to) override {
         const std::size_t count = to - from;
         const std::size_t got = reader_.seek(from) ? reader_.read(block_.data(), count) : 0;
-        std::fill(block_.begin() + std::ptrdiff_t(got), block_.begin() + std::ptrdiff_t(count), 0.0);
+        std::fill(block_.begin() + std::ptrdiff_t(got), block_.begin() + std::ptrdiff_t(count),
+                  0.0);
         return {block_.data(), from, to};
     }
 
@@ -53,7 +54,8 @@ std::unique_ptr<SoundSource> sourceFor(const CliCommand& command, const EffectRu
         break;
     }
     const std::size_t blocks = run.reach() > 0 ? kWindowBlocks : 1;
-    auto window = std::make_unique<SlidingWindow>(command.input, run.reach() + blocks * kBlockFrames);
+    auto window =
+        std::make_unique<SlidingWindow>(command.input, run.reach() + blocks * kBlockFrames);
     if (!window->ok())
         throw std::runtime_error(window->error());
     return window;

@@ -18,23 +18,13 @@ std::optional<double> gainFor(double largest, double target) {
 
 } // namespace
 
-const EffectHandler& amplifyEffect() {
-    static const EffectHandler handler{
-        "amplify",
-        "scale the samples so that the largest one is P",
-        {{"--peak", "P", "target largest sample", 0, 1, false, true,
-          [](EffectSettings& s, double v) { s.amplifyPeak = v; },
-          [](const EffectSettings& s) { return s.amplifyPeak; }}},
-        Reading::Forwards,
-        true,
-        [](std::uint64_t n, const EffectSettings& settings, const StatsSummary* measured) {
-            return scaleRun(n, gainFor(measured->highest, settings.amplifyPeak));
-        }};
-    return handler;
-}
+const EffectHandler amplifyEffect("amplify", "scale the samples so that the largest one is P",
+                                  {{"--peak", "P", "target largest sample", 0, 1,
+                                    &field<&EffectSettings::amplifyPeak>}},
+                                  Reading::Forwards, true, [](auto n, auto& s, auto* measured) {
+                                      return scaleRun(n, gainFor(measured->highest, s.amplifyPeak));
+                                  });
 
 Samples amplify(const Samples& in, double target) {
-    EffectSettings settings;
-    settings.amplifyPeak = target;
-    return applyEffect(amplifyEffect(), settings, in);
+    return applyEffect(amplifyEffect, with(&EffectSettings::amplifyPeak, target), in);
 }

@@ -87,24 +87,12 @@ class SpeedRun : public EffectRun {
 
 } // namespace
 
-const EffectHandler& speedEffect() {
-    static const EffectHandler handler{
-        "speed",
-        "play the sound R times as fast, pitch and all",
-        {{"--rate", "R", "speed factor", 0, 3, false, true,
-          [](EffectSettings& s, double v) { s.speedRate = v; },
-          [](const EffectSettings& s) { return s.speedRate; }}},
-        Reading::Forwards,
-        false,
-        [](std::uint64_t n, const EffectSettings& settings,
-           const StatsSummary*) -> std::unique_ptr<EffectRun> {
-            return std::make_unique<SpeedRun>(n, settings.speedRate);
-        }};
-    return handler;
-}
+const EffectHandler
+    speedEffect("speed", "play the sound R times as fast, pitch and all",
+                {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}},
+                Reading::Forwards, false,
+                [](auto n, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); });
 
 Samples changeSpeed(const Samples& in, double rate) {
-    EffectSettings settings;
-    settings.speedRate = rate;
-    return applyEffect(speedEffect(), settings, in);
+    return applyEffect(speedEffect, with(&EffectSettings::speedRate, rate), in);
 }

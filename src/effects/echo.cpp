@@ -77,30 +77,17 @@ class EchoRun : public EffectRun {
 
 } // namespace
 
-const EffectHandler& echoEffect() {
-    static const EffectHandler handler{
-        "echo",
-        "mix in three delayed copies of the sound, each quieter than the last",
-        {{"--count", "N", "delays of silence after the sound, twice over", 1, 4, true, true,
-          [](EffectSettings& s, double v) { s.echo.count = int(v); },
-          [](const EffectSettings& s) { return double(s.echo.count); }},
-         {"--delay", "MS", "milliseconds between the copies", 0, 1000, false, true,
-          [](EffectSettings& s, double v) { s.echo.delayMs = v; },
-          [](const EffectSettings& s) { return s.echo.delayMs; }},
-         {"--damp", "F", "gain of the first copy", 0, 1, false, true,
-          [](EffectSettings& s, double v) { s.echo.damp = v; },
-          [](const EffectSettings& s) { return s.echo.damp; }}},
-        Reading::Forwards,
-        false,
-        [](std::uint64_t n, const EffectSettings& settings,
-           const StatsSummary*) -> std::unique_ptr<EffectRun> {
-            return std::make_unique<EchoRun>(n, settings.echo);
-        }};
-    return handler;
-}
+const EffectHandler
+    echoEffect("echo", "mix in three delayed copies of the sound, each quieter than the last",
+               {{"--count", "N", "delays of silence after the sound, twice over", 1, 4,
+                 &field<&EffectSettings::echo, &EchoParams::count>},
+                {"--delay", "MS", "milliseconds between the copies", 0, 1000,
+                 &field<&EffectSettings::echo, &EchoParams::delayMs>},
+                {"--damp", "F", "gain of the first copy", 0, 1,
+                 &field<&EffectSettings::echo, &EchoParams::damp>}},
+               Reading::Forwards, false,
+               [](auto n, auto& s, auto*) { return runOf<EchoRun>(n, s.echo); });
 
 Samples echo(const Samples& in, const EchoParams& params) {
-    EffectSettings settings;
-    settings.echo = params;
-    return applyEffect(echoEffect(), settings, in);
+    return applyEffect(echoEffect, with(&EffectSettings::echo, params), in);
 }

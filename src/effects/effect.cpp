@@ -3,10 +3,28 @@
 #include <algorithm>
 #include <optional>
 
+void EffectOption::set(EffectSettings& settings, double value) const {
+    if (const auto* number = std::get_if<Number>(&field))
+        (*number)(settings) = value;
+    else if (const auto* whole = std::get_if<Whole>(&field))
+        (*whole)(settings) = int(value);
+    else
+        std::get<Seed>(field)(settings) = std::uint32_t(value);
+}
+
+double EffectOption::defaultValue() const {
+    EffectSettings settings;
+    if (const auto* number = std::get_if<Number>(&field))
+        return (*number)(settings);
+    if (const auto* whole = std::get_if<Whole>(&field))
+        return (*whole)(settings);
+    return 0.0;
+}
+
 const std::vector<const EffectHandler*>& effectHandlers() {
     static const std::vector<const EffectHandler*> handlers{
-        &removeDcEffect(), &normalizeEffect(), &amplifyEffect(), &reverseEffect(),
-        &echoEffect(),     &speedEffect(),     &snipsEffect()};
+        &removeDcEffect, &normalizeEffect, &amplifyEffect, &reverseEffect,
+        &echoEffect,     &speedEffect,     &snipsEffect};
     return handlers;
 }
 
@@ -17,7 +35,8 @@ const EffectHandler* findEffect(const std::string& name) {
     return nullptr;
 }
 
-Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in) {
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
+                    const Samples& in) {
     // Blocks small enough for a result block and the samples it reads to stay in cache
     // while a run makes several passes over them (Echo adds one echo at a time).
     constexpr std::size_t kBlock = 4096;

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 // Every effect is one handler of the same shape: its name and options as data, the
@@ -42,21 +45,30 @@ struct EffectSettings {
     EchoParams echo;
     double speedRate = 1.0;
     SnipParams snips;
-    RandomInt randomInt = get_rand_int;
+    std::optional<std::uint32_t> snipSeed; // reproducible snips, drawn from this seed
+    RandomInt randomInt = get_rand_int;    // the snips' draws when there is no seed
 };
 
-// One parameter of an effect as the command line sets it: its range, and where its
-// value goes. Its default is what EffectSettings{} holds.
+// One parameter of an effect as the command line sets it: its range, and the field of
+// the settings it sets. Its default is the field's value in EffectSettings{}; a seed has
+// none (without one, the draws are fresh).
 struct EffectOption {
+    using Number = double& (*)(EffectSettings&);
+    using Whole = int& (*)(EffectSettings&);
+    using Seed = std::optional<std::uint32_t>& (*)(EffectSettings&);
+
     const char* name;        // "--db"
     const char* placeholder; // "D"
     const char* help;
     double min;
     double max;
-    bool integer;
-    bool hasDefault;
-    void (*set)(EffectSettings& settings, double value);
-    double (*get)(const EffectSettings& settings);
+    std::variant<Number, Whole, Seed> field;
+
+    bool integer() const { return field.index() != 0; }
+    bool hasDefault() const { return field.index() != 2; }
+    // Sets the field to a value within the range (a whole number where integer()).
+    void set(EffectSettings& settings, double value) const;
+    double defaultValue() const;
 };
 
 // The part of a sound at hand: samples [first, end) of it, data[0] being sample
@@ -108,6 +120,13 @@ enum class Reading {
 };
 
 struct EffectHandler {
+    using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, const EffectSettings& settings,
+                                                 const StatsSummary* measured);
+    EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
+                  Reading reading, bool measures, Start start)
+        : name(name), about(about), options(std::move(options)), reading(reading),
+          measures(measures), start(start) {}
+
     const char* name;  // as on the command line
     const char* about; // one line for --help
     std::vector<EffectOption> options;
@@ -116,8 +135,7 @@ struct EffectHandler {
     // Checks the settings (std::invalid_argument for values the effect has no meaning
     // for, std::bad_array_new_length for a result longer than memory can index) and
     // starts a run over a sound of n samples.
-    std::unique_ptr<EffectRun> (*start)(std::uint64_t n, const EffectSettings& settings,
-                                        const StatsSummary* measured);
+    Start start;
 };
 
 // The seven effects, in the window's order.
@@ -128,11 +146,28 @@ const EffectHandler* findEffect(const std::string& name);
 // Applies an effect to a sound held in memory.
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in);
 
-// The effects one by one, as pure functions of the samples as read.
-const EffectHandler& removeDcEffect();
-const EffectHandler& normalizeEffect();
-const EffectHandler& amplifyEffect();
-const EffectHandler& reverseEffect();
-const EffectHandler& echoEffect();
-const EffectHandler& speedEffect();
-const EffectHandler& snipsEffect();
+// The handlers, one per file.
+extern const EffectHandler removeDcEffect;
+extern const EffectHandler normalizeEffect;
+extern const EffectHandler amplifyEffect;
+extern const EffectHandler reverseEffect;
+extern const EffectHandler echoEffect;
+extern const EffectHandler speedEffect;
+extern const EffectHandler snipsEffect;
+
+// An option's field of the settings (field<&EffectSettings::speedRate>), or a field of
+// one of its parts (field<&EffectSettings::echo, &EchoParams::delayMs>).
+template <auto Member> auto& field(EffectSettings& s) { return s.*Member; }
+template <auto Part, auto Member> auto& field(EffectSettings& s) { return (s.*Part).*Member; }
+
+// A run of the given kind, as a handler's start returns it.
+template <class Run, class... Args> std::unique_ptr<EffectRun> runOf(Args&&... args) {
+    return std::make_unique<Run>(std::forward<Args>(args)...);
+}
+
+// The starting settings with one field set, for running one effect.
+template <class T, class V> EffectSettings with(T EffectSettings::*member, const V& value) {
+    EffectSettings settings;
+    settings.*member = value;
+    return settings;
+}

@@ -15,23 +15,14 @@ std::optional<double> gainFor(double peakDb, double targetDb) {
 
 } // namespace
 
-const EffectHandler& normalizeEffect() {
-    static const EffectHandler handler{
-        "normalize",
-        "scale the samples so that the peak level is D dB",
-        {{"--db", "D", "target peak in dB", -48, 0, false, true,
-          [](EffectSettings& s, double v) { s.normalizeDb = v; },
-          [](const EffectSettings& s) { return s.normalizeDb; }}},
-        Reading::Forwards,
-        true,
-        [](std::uint64_t n, const EffectSettings& settings, const StatsSummary* measured) {
-            return scaleRun(n, gainFor(measured->peakdB(), settings.normalizeDb));
-        }};
-    return handler;
-}
+const EffectHandler normalizeEffect("normalize", "scale the samples so that the peak level is D dB",
+                                    {{"--db", "D", "target peak in dB", -48, 0,
+                                      &field<&EffectSettings::normalizeDb>}},
+                                    Reading::Forwards, true, [](auto n, auto& s, auto* measured) {
+                                        return scaleRun(n,
+                                                        gainFor(measured->peakdB(), s.normalizeDb));
+                                    });
 
 Samples normalize(const Samples& in, double targetDb) {
-    EffectSettings settings;
-    settings.normalizeDb = targetDb;
-    return applyEffect(normalizeEffect(), settings, in);
+    return applyEffect(normalizeEffect, with(&EffectSettings::normalizeDb, targetDb), in);
 }

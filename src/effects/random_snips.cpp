@@ -53,33 +53,29 @@ class SnipsRun : public EffectRun {
     std::vector<std::size_t> starts_;
 };
 
-} // namespace
-
-const EffectHandler& snipsEffect() {
-    static const EffectHandler handler{
-        "snips",
-        "repeat short snips cut from random places of the sound",
-        {{"--length", "L", "samples per snip", 50, 650, true, true,
-          [](EffectSettings& s, double v) { s.snips.length = int(v); },
-          [](const EffectSettings& s) { return double(s.snips.length); }},
-         {"--reps", "R", "each snip is played R - 1 times", 1, 50, true, true,
-          [](EffectSettings& s, double v) { s.snips.reps = int(v); },
-          [](const EffectSettings& s) { return double(s.snips.reps); }},
-         {"--seed", "S", "makes the snips reproducible", 0, 4294967295.0, true, false,
-          [](EffectSettings& s, double v) { s.randomInt = seededRandomInt(std::uint32_t(v)); },
-          nullptr}},
-        Reading::Anywhere,
-        false,
-        [](std::uint64_t n, const EffectSettings& settings,
-           const StatsSummary*) -> std::unique_ptr<EffectRun> {
-            return std::make_unique<SnipsRun>(n, settings.snips, settings.randomInt);
-        }};
-    return handler;
+std::unique_ptr<EffectRun> start(std::uint64_t n, const EffectSettings& settings,
+                                 const StatsSummary*) {
+    if (settings.snipSeed)
+        return std::make_unique<SnipsRun>(n, settings.snips, seededRandomInt(*settings.snipSeed));
+    return std::make_unique<SnipsRun>(n, settings.snips, settings.randomInt);
 }
 
+} // namespace
+
+const EffectHandler snipsEffect{"snips",
+                                "repeat short snips cut from random places of the sound",
+                                {{"--length", "L", "samples per snip", 50, 650,
+                                  &field<&EffectSettings::snips, &SnipParams::length>},
+                                 {"--reps", "R", "each snip is played R - 1 times", 1, 50,
+                                  &field<&EffectSettings::snips, &SnipParams::reps>},
+                                 {"--seed", "S", "makes the snips reproducible", 0, 4294967295.0,
+                                  &field<&EffectSettings::snipSeed>}},
+                                Reading::Anywhere,
+                                false,
+                                start};
+
 Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {
-    EffectSettings settings;
-    settings.snips = params;
+    EffectSettings settings = with(&EffectSettings::snips, params);
     settings.randomInt = randomInt;
-    return applyEffect(snipsEffect(), settings, in);
+    return applyEffect(snipsEffect, settings, in);
 }

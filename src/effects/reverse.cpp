@@ -23,13 +23,8 @@ class ReverseRun : public EffectRun {
 
 } // namespace
 
-const EffectHandler& reverseEffect() {
-    static const EffectHandler handler{
-        "reverse", "the samples from the last to the first", {}, Reading::Backwards, false,
-        [](std::uint64_t n, const EffectSettings&, const StatsSummary*) -> std::unique_ptr<EffectRun> {
-            return std::make_unique<ReverseRun>(n);
-        }};
-    return handler;
-}
+const EffectHandler reverseEffect("reverse", "the samples from the last to the first", {},
+                                  Reading::Backwards, false,
+                                  [](auto n, auto&, auto*) { return runOf<ReverseRun>(n); });
 
-Samples reverse(const Samples& in) { return applyEffect(reverseEffect(), {}, in); }
+Samples reverse(const Samples& in) { return applyEffect(reverseEffect, {}, in); }

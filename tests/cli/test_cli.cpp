@@ -212,8 +212,7 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
 
     for (const Input& input : inputs) {
         const std::string path = dir_.file(input.name);
-        ASSERT_TRUE(
-            fixtures::writeSound(path, input.format, input.channels, 44100, input.frames));
+        ASSERT_TRUE(fixtures::writeSound(path, input.format, input.channels, 44100, input.frames));
         const Samples asRead = wav::readFile(path).samples;
         ASSERT_EQ(asRead.size(), input.frames.size() / std::size_t(input.channels));
         for (const ApplyCase& c : cases) {

@@ -10,7 +10,7 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     auto p = parse(
         {"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->effect, &echoEffect());
+    EXPECT_EQ(p.command->effect, &echoEffect);
     EXPECT_EQ(p.command->settings.echo.count, 2);
     EXPECT_EQ(p.command->settings.echo.delayMs, 120.5);
     EXPECT_EQ(p.command->settings.echo.damp, 0.25);
@@ -22,10 +22,7 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->settings.snips.length, 50);
     EXPECT_EQ(p.command->settings.snips.reps, 2);
-    // The seed gives the draws of a generator seeded with it.
-    const RandomInt seeded = seededRandomInt(4294967295u);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(p.command->settings.randomInt(1, 1 << 30), seeded(1, 1 << 30));
+    EXPECT_EQ(p.command->settings.snipSeed, 4294967295u);
 
     p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
     ASSERT_TRUE(p.command) << p.error;
@@ -44,10 +41,7 @@ TEST(CliArgs, DefaultsAreTheWindowsStartingValues) {
     EXPECT_EQ(p.command->settings.echo.damp, 0.5);
     EXPECT_EQ(p.command->settings.snips.length, 441);
     EXPECT_EQ(p.command->settings.snips.reps, 15);
-    // Without a seed, every draw comes fresh from the system's random bytes.
-    const auto* draw = p.command->settings.randomInt.target<int (*)(int, int)>();
-    ASSERT_TRUE(draw);
-    EXPECT_EQ(*draw, &get_rand_int);
+    EXPECT_FALSE(p.command->settings.snipSeed);
 }
 
 class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
