@@ -17,6 +17,10 @@
 
 namespace {
 
+// Result samples mixed at a time: the block and the samples it reads stay in cache
+// while the three echoes are added.
+constexpr std::size_t kBlock = 4096;
+
 // One echo term over the result's samples [from, to), kept at y[0 .. to - from):
 // nothing yet (+0.0) before its delay, the delayed sound times its gain, then the
 // delayed padding (0.0 times its gain).
@@ -59,6 +63,13 @@ class EchoRun : public EffectRun {
         const std::size_t soundTo = std::min(to, n_);
         const std::size_t soundFrom = std::min(from - std::min(from, reach()), soundTo);
         const SoundSpan span = sound.cover(soundFrom, soundTo);
+        for (std::size_t at = from; at < to; at += kBlock)
+            mix(at, std::min(to, at + kBlock), y + (at - from), span);
+    }
+
+  private:
+    // The result's samples [from, to) into y[0 .. to - from).
+    void mix(std::size_t from, std::size_t to, double* y, const SoundSpan& span) const {
         const std::size_t dryTo = std::clamp(n_, from, to);
         for (std::size_t i = from; i < dryTo; ++i)
             y[i - from] = span.data[i - span.first];
@@ -68,7 +79,6 @@ class EchoRun : public EffectRun {
             addEcho(y, from, to, span, n_, k * delay_, gains_[k - 1]);
     }
 
-  private:
     std::size_t n_;
     std::size_t delay_;
     std::size_t length_;

@@ -1,6 +1,5 @@
 #include "effects/effect.h"
 
-#include <algorithm>
 #include <optional>
 
 void EffectOption::set(EffectSettings& settings, double value) const {
@@ -35,11 +34,7 @@ const EffectHandler* findEffect(const std::string& name) {
     return nullptr;
 }
 
-Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
-                    const Samples& in) {
-    // Blocks small enough for a result block and the samples it reads to stay in cache
-    // while a run makes several passes over them (Echo adds one echo at a time).
-    constexpr std::size_t kBlock = 4096;
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in) {
     std::optional<StatsSummary> measured;
     if (effect.measures)
         measured = summarize(in);
@@ -47,7 +42,6 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
         effect.start(in.size(), settings, measured ? &*measured : nullptr);
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
-    for (std::size_t from = 0; from < out.size(); from += kBlock)
-        run->flow(from, std::min(kBlock, out.size() - from), out.data() + from, sound);
+    run->flow(0, out.size(), out.data(), sound);
     return out;
 }
