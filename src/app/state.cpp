@@ -16,7 +16,7 @@ double echo_damp = 0.5;
 int snip_maxLen = 441;
 int snip_reps = 15;
 
-Samples readWav(std::string path, std::string* error) {
+Samples readWav(std::string path, std::string* error, std::vector<std::string>* warnings) {
     wav::ReadResult read = wav::readFile(path);
     mysfinfo.frames = read.info.frames;
     mysfinfo.samplerate = read.info.samplerate;
@@ -24,6 +24,8 @@ Samples readWav(std::string path, std::string* error) {
     mysfinfo.format = read.info.format;
     if (error)
         *error = read.error;
+    if (warnings)
+        *warnings = std::move(read.warnings);
     return std::move(read.samples);
 }
 

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <string>
+#include <vector>
 
 class QLabel;
 
@@ -25,11 +26,13 @@ extern double echo_damp;
 extern int snip_maxLen;
 extern int snip_reps;
 
-// Reads a file into new samples and records its header in mysfinfo. A file that cannot
-// be opened gives no samples and an all-zero header; `error`, when given, receives the
-// reason (empty on success). Throws std::bad_alloc, leaving mysfinfo as it was, when
-// the samples cannot be held in memory.
-Samples readWav(std::string path, std::string* error = nullptr);
+// Reads a file into new samples, every frame it delivers, and records its header in
+// mysfinfo. A file that cannot be opened gives no samples and an all-zero header;
+// `error`, when given, receives the reason (empty on success), and `warnings` what the
+// user should know of a file that was read (a damaged file, another rate). Throws
+// std::bad_alloc, leaving mysfinfo as it was, when the samples cannot be held in memory.
+Samples readWav(std::string path, std::string* error = nullptr,
+                std::vector<std::string>* warnings = nullptr);
 // Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
 // `error`, when given, receives the reason of a failure.
 bool writeWav(std::string path, const Samples& samples, std::string* error = nullptr);

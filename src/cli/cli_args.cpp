@@ -118,6 +118,7 @@ std::string cliUsage() {
     }
     usage += R"(  wavfx-cli --help | --version
 
+A FILE, IN or OUT of - is standard input or output.
 Options may also be written --name=VALUE; -- ends the options.
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
 )";
@@ -137,26 +138,22 @@ CliParse parseCliArgs(const std::vector<std::string>& args) {
         command.kind = CliCommand::Kind::Version;
         return args.size() == 1 ? CliParse{command, {}} : fail("--version takes no arguments");
     }
-    if (verb == "info") {
-        command.kind = CliCommand::Kind::Info;
-        if (args.size() != 2)
-            return fail("info needs exactly one file");
-        command.input = args[1];
-        return {command, {}};
-    }
-    if (verb == "stats") {
-        command.kind = CliCommand::Kind::Stats;
+    if (verb == "info" || verb == "stats") {
+        command.kind = verb == "info" ? CliCommand::Kind::Info : CliCommand::Kind::Stats;
         std::vector<std::string> files;
+        bool optionsEnded = false;
         for (std::size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--json")
-                command.json = true;
-            else if (args[i].size() > 1 && args[i][0] == '-')
-                return fail("unknown option '" + args[i] + "' for stats");
-            else
+            if (optionsEnded || args[i] == "-" || args[i].empty() || args[i][0] != '-')
                 files.push_back(args[i]);
+            else if (args[i] == "--")
+                optionsEnded = true;
+            else if (args[i] == "--json" && command.kind == CliCommand::Kind::Stats)
+                command.json = true;
+            else
+                return fail("unknown option '" + args[i] + "' for " + verb);
         }
         if (files.size() != 1)
-            return fail("stats needs exactly one file");
+            return fail(verb + " needs exactly one file");
         command.input = files[0];
         return {command, {}};
     }

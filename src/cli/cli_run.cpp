@@ -52,7 +52,16 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
     wav::Reader reader(command.input);
     if (!reader.ok())
         return cannot(err, "read", command.input, reader.error());
-    const StatsSummary summary = summarizeFile(reader);
+    // Every frame the file delivers, whatever its header claims.
+    std::vector<double> block(kBlockFrames);
+    StatsSummary summary;
+    while (const std::size_t count = reader.read(block.data(), block.size())) {
+        summary.add(block.data(), count);
+        if (count < block.size())
+            break;
+    }
+    for (const std::string& warning : wav::readWarnings(command.input, reader, summary.samples))
+        warn(err, warning);
     if (command.json)
         printJson(out, summary);
     else
@@ -62,17 +71,31 @@ int stats(const CliCommand& command, std::ostream& out, std::ostream& err) {
 
 } // namespace
 
-StatsSummary summarizeFile(wav::Reader& reader) {
-    wav::FrameStream frames(reader);
-    std::vector<double> block(std::size_t(std::min<std::uint64_t>(frames.frames(), kBlockFrames)));
-    StatsSummary summary;
-    while (const std::size_t count = frames.next(block.data(), block.size()))
-        summary.add(block.data(), count);
-    return summary;
+// A name as the terminal shows it: control characters escaped, so that a name cannot
+// move the cursor or end the line.
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char* const hex = "0123456789abcdef";
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+void warn(std::ostream& err, const std::string& warning) {
+    err << "wavfx-cli: warning: " << printable(warning) << '\n';
 }
 
 int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
-    err << "wavfx-cli: cannot " << what << " '" << path << "': " << why << '\n';
+    err << "wavfx-cli: cannot " << what << " '" << printable(path) << "': " << printable(why)
+        << '\n';
     return 1;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "cli/cli_args.h"
-#include "stats/stats_summary.h"
-#include "wav/wav_file.h"
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 
 // Files are read and written a block at a time: memory stays small whatever their
 // length.
@@ -15,8 +14,10 @@ constexpr std::size_t kBlockFrames = 1 << 16;
 // written).
 int runCli(const CliCommand& command, std::ostream& out, std::ostream& err);
 
-// The statistics of every frame the file claims, read a block at a time.
-StatsSummary summarizeFile(wav::Reader& reader);
+// A text with its control characters escaped (\xHH), as messages show file names.
+std::string printable(const std::string& text);
+// One warning line on `err`.
+void warn(std::ostream& err, const std::string& warning);
 
 // One line on `err` naming the file and the reason; returns the exit status 1.
 int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why);

@@ -1,13 +1,34 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
+#include "cli/signals.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 int main(int argc, char** argv) {
+    // A closed standard output stays closed to reports: a file opened later must not
+    // take its place and receive them.
+    if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)
+        ::open("/dev/null", O_RDONLY);
+    installSignalHandling();
     const CliParse parse = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parse.command) {
         std::cerr << "wavfx-cli: " << parse.error << "\nTry 'wavfx-cli --help'.\n";
         return 2;
     }
-    return runCli(*parse.command, std::cout, std::cerr);
+    const int status = runCli(*parse.command, std::cout, std::cerr);
+    // A report that did not reach its reader is a failure, not a success.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        const int error = errno;
+        std::cerr << "wavfx-cli: cannot write the report: "
+                  << (error ? std::strerror(error) : "the output failed") << '\n';
+        return 1;
+    }
+    return status;
 }

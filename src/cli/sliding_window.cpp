@@ -2,63 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
-namespace {
-
-// Enough for Change speed's wrap, which lands within a few samples of the start.
-constexpr std::size_t kHeadFrames = 4096;
-
-} // namespace
-
-SlidingWindow::SlidingWindow(const std::string& path, std::size_t capacity)
-    : path_(path), buffer_(std::max<std::size_t>(capacity, 2)) {
-    open();
-    frames_ = stream_->frames();
-}
+SlidingWindow::SlidingWindow(InputSound& sound, std::size_t capacity)
+    : sound_(sound), buffer_(std::max<std::size_t>(capacity, 2)) {}
 
 SoundSpan SlidingWindow::cover(std::size_t from, std::size_t to) {
-    if (from < first_) {
-        if (to <= head_.size())
-            return {head_.data(), 0, head_.size()};
-        restart();
+    if (from < first_ || to > first_ + buffer_.size()) {
+        // Keeps what is held from `from` on at the start of the buffer; going back, or
+        // past all that is held, starts afresh at `from`.
+        const std::size_t keep =
+            from >= first_ && from < first_ + filled_ ? first_ + filled_ - from : 0;
+        std::memmove(buffer_.data(), buffer_.data() + (filled_ - keep), keep * sizeof(double));
+        first_ = from;
+        filled_ = keep;
     }
-    while (to > first_ + filled_) {
-        if (to > first_ + buffer_.size())
-            slideTo(from);
-        fill();
+    if (to > first_ + filled_) {
+        // Reads ahead as far as the buffer and the sound go.
+        const std::size_t end =
+            std::size_t(std::min<std::uint64_t>(first_ + buffer_.size(), sound_.frames()));
+        sound_.read(first_ + filled_, buffer_.data() + filled_, end - first_ - filled_);
+        filled_ = end - first_;
     }
     return {buffer_.data(), first_, first_ + filled_};
-}
-
-// Reads the file from its start, with nothing held yet.
-void SlidingWindow::open() {
-    stream_.reset();
-    reader_.emplace(path_);
-    stream_.emplace(*reader_);
-    first_ = 0;
-    filled_ = 0;
-}
-
-void SlidingWindow::restart() {
-    open();
-    if (!ok())
-        throw std::runtime_error(error());
-}
-
-// Drops the frames before `from`, keeping those after it at the start of the buffer.
-void SlidingWindow::slideTo(std::size_t from) {
-    const std::size_t drop = std::min(from - first_, filled_);
-    std::memmove(buffer_.data(), buffer_.data() + drop, (filled_ - drop) * sizeof(double));
-    first_ += drop;
-    filled_ -= drop;
-}
-
-void SlidingWindow::fill() {
-    const std::size_t got = stream_->next(buffer_.data() + filled_, buffer_.size() - filled_);
-    if (got == 0)
-        throw std::runtime_error("the file has fewer frames than when it was opened");
-    if (first_ == 0 && filled_ == 0 && head_.empty())
-        head_.assign(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(std::min(got, kHeadFrames)));
-    filled_ += got;
 }

@@ -1,15 +1,20 @@
 #include "cli/stream_apply.h"
 
 #include "cli/cli_run.h"
+#include "cli/input_sound.h"
 #include "cli/sliding_window.h"
 
 #include "wav/wav_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -17,86 +22,117 @@ namespace {
 // reaches back for is moved to the window's start rarely.
 constexpr std::size_t kWindowBlocks = 16;
 
-// A file read backwards, a block at a time, by seeking to each block.
-class BackwardsFile : public SoundSource {
+// A sound read backwards, a block at a time.
+class BackwardsReader : public SoundSource {
   public:
-    explicit BackwardsFile(wav::Reader& reader) : reader_(reader), block_(kBlockFrames) {}
+    explicit BackwardsReader(InputSound& sound) : sound_(sound), block_(kBlockFrames) {}
     SoundSpan cover(std::size_t from, std::size_t to) override {
-        const std::size_t count = to - from;
-        const std::size_t got = reader_.seek(from) ? reader_.read(block_.data(), count) : 0;
-        std::fill(block_.begin() + std::ptrdiff_t(got), block_.begin() + std::ptrdiff_t(count),
-                  0.0);
+        sound_.read(from, block_.data(), to - from);
         return {block_.data(), from, to};
     }
 
   private:
-    wav::Reader& reader_;
+    InputSound& sound_;
     std::vector<double> block_;
 };
 
-// The file as the run reads it. `reader` is open on the file and has not been read.
-std::unique_ptr<SoundSource> sourceFor(const CliCommand& command, const EffectRun& run,
-                                       wav::Reader& reader, Samples& whole) {
-    const std::uint64_t frames = reader.frames();
-    switch (command.effect->reading) {
-    case Reading::Backwards:
-        return std::make_unique<BackwardsFile>(reader);
-    case Reading::Anywhere: {
-        wav::ReadResult read = wav::readFile(command.input);
-        if (!read.ok())
-            throw std::runtime_error(read.error);
-        if (read.samples.size() != frames)
-            throw std::runtime_error("the file changed while it was read");
-        whole = std::move(read.samples);
-        return std::make_unique<MemorySource>(whole);
+// The sound held whole, for an effect that reads it anywhere.
+class WholeSound : public SoundSource {
+  public:
+    explicit WholeSound(InputSound& sound) : samples_(std::size_t(sound.frames())) {
+        sound.read(0, samples_.data(), samples_.size());
     }
+    SoundSpan cover(std::size_t, std::size_t) override {
+        return {samples_.data(), 0, samples_.size()};
+    }
+
+  private:
+    Samples samples_;
+};
+
+std::unique_ptr<SoundSource> sourceFor(Reading reading, const EffectRun& run, InputSound& sound) {
+    switch (reading) {
+    case Reading::Backwards:
+        return std::make_unique<BackwardsReader>(sound);
+    case Reading::Anywhere:
+        return std::make_unique<WholeSound>(sound);
     case Reading::Forwards:
         break;
     }
     const std::size_t blocks = run.reach() > 0 ? kWindowBlocks : 1;
-    auto window =
-        std::make_unique<SlidingWindow>(command.input, run.reach() + blocks * kBlockFrames);
-    if (!window->ok())
-        throw std::runtime_error(window->error());
-    return window;
+    return std::make_unique<SlidingWindow>(sound, run.reach() + blocks * kBlockFrames);
+}
+
+// Why a result of this many samples cannot be written to `output`: more than the free
+// space of its disk (a very slow speed can ask for more than any disk holds). Empty when
+// it fits or nothing can be told ahead (standard output, a pipe, an unknown folder).
+std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
+    struct stat st {};
+    if (wav::isStandardStream(output) || (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+        return {};
+    const auto slash = output.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : output.substr(0, slash));
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0)
+        return {};
+    const double bytes = double(samples) * sizeof(double);
+    const double free = double(disk.f_bavail) * double(disk.f_frsize);
+    if (bytes <= free)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the result would be %llu samples, %.1f GB, more than the %.1f GB free there",
+                  static_cast<unsigned long long>(samples), bytes / 1e9, free / 1e9);
+    return text;
+}
+
+// The summary of every frame, read a block at a time.
+StatsSummary summarize(InputSound& sound) {
+    std::vector<double> block(std::size_t(std::min<std::uint64_t>(sound.frames(), kBlockFrames)));
+    StatsSummary summary;
+    for (std::uint64_t from = 0; from < sound.frames(); from += block.size()) {
+        const auto count =
+            std::size_t(std::min<std::uint64_t>(sound.frames() - from, block.size()));
+        sound.read(from, block.data(), count);
+        summary.add(block.data(), count);
+    }
+    return summary;
 }
 
 } // namespace
 
 int streamApply(const CliCommand& command, std::ostream& err) {
     const EffectHandler& effect = *command.effect;
-    wav::Reader reader(command.input);
-    if (!reader.ok())
-        return cannot(err, "read", command.input, reader.error());
-    const std::uint64_t frames = reader.frames();
     try {
-        // What the window could not open, the CLI does not stream either: a damaged
-        // header's claim would otherwise become gigabytes of silence on disk.
-        if (!wav::fitsInMemory(frames))
-            throw std::bad_array_new_length();
+        std::vector<std::string> warnings;
+        InputSound sound(command.input, warnings);
+        for (const std::string& warning : warnings)
+            warn(err, warning);
         std::optional<StatsSummary> measured;
         if (effect.measures)
-            measured = summarizeFile(reader);
+            measured = summarize(sound);
         const std::unique_ptr<EffectRun> run =
-            effect.start(frames, command.settings, measured ? &*measured : nullptr);
+            effect.start(sound.frames(), command.settings, measured ? &*measured : nullptr);
         const std::uint64_t length = run->length();
-        if (!wav::fitsInMemory(length))
-            throw std::bad_array_new_length();
+        if (const std::string why = tooLargeToWrite(command.output, length); !why.empty())
+            return cannot(err, "write", command.output, why);
 
-        Samples whole;
-        const std::unique_ptr<SoundSource> sound = sourceFor(command, *run, reader, whole);
+        const std::unique_ptr<SoundSource> source = sourceFor(effect.reading, *run, sound);
         wav::Writer writer(command.output, length);
         std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
-        for (std::uint64_t from = 0; from < length; from += block.size()) {
+        for (std::uint64_t from = 0; from < length && writer.error().empty();
+             from += block.size()) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
-            run->flow(std::size_t(from), count, block.data(), *sound);
-            if (!writer.write(block.data(), count))
-                break;
+            run->flow(std::size_t(from), count, block.data(), *source);
+            writer.write(block.data(), count);
         }
         // The writer keeps its first failure.
         const std::string error = writer.commit();
         if (!error.empty())
             return cannot(err, "write", command.output, error);
+    } catch (const std::bad_array_new_length&) {
+        return cannot(err, "process", command.input, "the result would be too long to count");
     } catch (const std::bad_alloc&) {
         return cannot(err, "process", command.input, "its samples do not fit in memory");
     } catch (const std::runtime_error& e) {

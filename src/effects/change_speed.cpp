@@ -13,14 +13,14 @@
 
 namespace {
 
-std::size_t outputLength(std::size_t n, double rate) {
+std::uint64_t outputLength(std::size_t n, double rate) {
     const double quotient = double(n) / rate;
     // Rate 0 (an infinite quotient) and an empty sound at rate 0 (NaN) give nothing.
     if (!std::isfinite(quotient) || quotient < 1.0)
         return 0;
-    if (quotient >= double(Samples().max_size()))
+    if (quotient >= 0x1p64)
         throw std::bad_array_new_length();
-    return static_cast<std::size_t>(quotient);
+    return static_cast<std::uint64_t>(quotient);
 }
 
 // The wrapped position fmod(pos + rate, size) for 0 <= pos < size. Where the sum s is
@@ -79,7 +79,7 @@ class SpeedRun : public EffectRun {
   private:
     std::size_t n_;
     double rate_;
-    std::size_t length_;
+    std::uint64_t length_;
     double first_ = 0.0;
     double pos_ = 0.0;
     SoundSpan span_;

@@ -34,7 +34,8 @@ const EffectHandler* findEffect(const std::string& name) {
     return nullptr;
 }
 
-Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in) {
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
+                    const Samples& in) {
     std::optional<StatsSummary> measured;
     if (effect.measures)
         measured = summarize(in);

@@ -24,6 +24,14 @@ QString saveLocation() { return QDir::homePath() + QStringLiteral("/Music"); }
 
 std::string localName(const QString& fileName) { return fileName.toUtf8().toStdString(); }
 
+// Several warnings share the status bar's one line.
+std::string joined(const std::vector<std::string>& warnings) {
+    std::string line;
+    for (const std::string& warning : warnings)
+        line += (line.empty() ? "" : "; ") + warning;
+    return line;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), form(new MainWindowForm) {
@@ -49,8 +57,9 @@ void MainWindow::on_actionOpen_triggered() {
     const SF_INFO previousInfo = mysfinfo;
     Samples samples, processed;
     std::string error;
+    std::vector<std::string> warnings;
     try {
-        samples = readWav(localName(fileName), &error);
+        samples = readWav(localName(fileName), &error, &warnings);
         processed = samples;
     } catch (const std::bad_alloc&) {
         // The sound that is loaded stays, with the header it came with.
@@ -70,11 +79,13 @@ void MainWindow::on_actionOpen_triggered() {
     displayStats(form->plainTextEdit_stats);
     veffect.publish(std::move(processed));
 
-    if (error.empty())
-        statusBar()->clearMessage();
-    else
+    if (!error.empty())
         statusBar()->showMessage(
             tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
+    else if (!warnings.empty())
+        statusBar()->showMessage(QString::fromStdString(joined(warnings)));
+    else
+        statusBar()->clearMessage();
 }
 
 void MainWindow::on_actionSave_As_triggered() {

@@ -1,8 +1,10 @@
 #include "wav/wav_file.h"
 
+#include "wav/temp_files.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +23,11 @@ namespace {
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
 
-// A damaged header can claim billions of frames in a file of a few bytes. The kernel
-// grants such an allocation on credit and the zeros of the missing frames then exhaust
-// it. Every use of the samples holds them beside a result of like size (the processed
-// copy, an effect's output), so a claim that could not be held twice in the memory the
+// A file of unknown length is read into memory in blocks of this many frames.
+constexpr std::size_t kGrowFrames = std::size_t(1) << 16;
+
+// Every use of the samples holds them beside a result of like size (the processed
+// copy, an effect's output), so a sound that could not be held twice in the memory the
 // system has available counts as not fitting.
 std::uint64_t maxFramesInMemory() {
     std::uint64_t availableBytes = 0;
@@ -48,15 +51,67 @@ std::string systemError(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// Encodings whose frames are fixed-size and stored as they are.
+bool plainEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Containers that hold such frames in one stretch of the file, whose length the
+// library bounds by the file's size.
+bool uncompressedContainer(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_CAF:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Reader::Reader(const std::string& path) {
     SF_INFO info{};
-    file_ = SndFile(sf_open(path.c_str(), SFM_READ, &info));
+    struct stat st {};
+    if (isStandardStream(path)) {
+        file_ = SndFile(sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE));
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error_ = "is a directory";
+        return;
+    } else {
+        file_ = SndFile(sf_open(path.c_str(), SFM_READ, &info));
+    }
     if (file_)
         info_ = info;
     else
         error_ = sf_strerror(nullptr);
+}
+
+std::optional<std::uint64_t> Reader::claimedFrames() const {
+    if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX)
+        return std::nullopt;
+    return std::uint64_t(info_.frames);
+}
+
+bool Reader::exact() const {
+    return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
+           uncompressedContainer(info_.format);
 }
 
 std::size_t Reader::read(double* out, std::size_t frames) {
@@ -87,24 +142,36 @@ std::size_t Reader::read(double* out, std::size_t frames) {
     return done;
 }
 
-FrameStream::FrameStream(Reader& reader) : reader_(reader), remaining_(reader.frames()) {}
-
-std::size_t FrameStream::next(double* block, std::size_t capacity) {
-    const auto want = std::size_t(std::min<std::uint64_t>(remaining_, capacity));
-    const std::size_t got = delivering_ ? reader_.read(block, want) : 0;
-    if (got < want) {
-        delivering_ = false;
-        std::fill(block + got, block + want, 0.0);
-    }
-    remaining_ -= want;
-    return want;
+std::string Reader::readError() const {
+    return file_ && sf_error(file_.get()) ? sf_strerror(file_.get()) : std::string();
 }
-
-bool fitsInMemory(std::uint64_t frames) { return frames <= maxFramesInMemory(); }
 
 bool Reader::seek(std::uint64_t frame) {
     return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
 }
+
+std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
+                             std::uint64_t claimed) {
+    return name + " ends after " + std::to_string(delivered) + " of " + std::to_string(claimed) +
+           " frames; the rest is missing";
+}
+
+std::string rateWarning(const std::string& name, int rate) {
+    return name + " is " + std::to_string(rate) +
+           " Hz; wavfx measures, plays and saves at 44100 Hz";
+}
+
+std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
+                                      std::uint64_t delivered) {
+    std::vector<std::string> warnings;
+    if (const auto claimed = reader.claimedFrames(); claimed && delivered < *claimed)
+        warnings.push_back(shortfallWarning(name, delivered, *claimed));
+    if (reader.ok() && reader.info().samplerate != 44100)
+        warnings.push_back(rateWarning(name, reader.info().samplerate));
+    return warnings;
+}
+
+bool fitsInMemory(std::uint64_t frames) { return frames <= maxFramesInMemory(); }
 
 ReadResult readFile(const std::string& path) {
     Reader reader(path);
@@ -113,28 +180,40 @@ ReadResult readFile(const std::string& path) {
         result.error = reader.error();
         return result;
     }
-    if (!fitsInMemory(reader.frames()))
-        throw std::bad_array_new_length();
-    result.samples.resize(std::size_t(reader.frames()));
-    const std::size_t got = reader.read(result.samples.data(), result.samples.size());
-    std::fill(result.samples.begin() + std::ptrdiff_t(got), result.samples.end(), 0.0);
+    Samples& samples = result.samples;
+    if (reader.exact()) {
+        // The header's count is what the file holds: one allocation.
+        if (!fitsInMemory(*reader.claimedFrames()))
+            throw std::bad_array_new_length();
+        samples.resize(std::size_t(*reader.claimedFrames()));
+        samples.resize(reader.read(samples.data(), samples.size()));
+    } else {
+        // A claim the data may not back: memory grows with what is read.
+        for (;;) {
+            const std::size_t held = samples.size();
+            if (held + kGrowFrames > samples.capacity())
+                samples.reserve(std::max(2 * samples.capacity(), held + kGrowFrames));
+            samples.resize(held + kGrowFrames);
+            const std::size_t got = reader.read(samples.data() + held, kGrowFrames);
+            samples.resize(held + got);
+            if (got < kGrowFrames)
+                break;
+        }
+        samples.shrink_to_fit();
+    }
     result.info = reader.info();
+    result.warnings = readWarnings(path, reader, samples.size());
     return result;
 }
 
-SF_INFO savedFileInfo(std::size_t samples) {
-    // The RIFF size field counts the whole file less 8 bytes in 32 bits; the margin
-    // leaves room for the header chunks.
-    constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    const bool large = std::uint64_t(samples) > kMaxWavDataBytes / sizeof(double);
-    info.format = (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_DOUBLE;
-    return info;
-}
-
 namespace {
+
+// The RIFF size field counts the whole file less 8 bytes in 32 bits; the margin leaves
+// room for the header chunks.
+bool needsRf64(std::uint64_t samples) {
+    constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
+    return samples > kMaxWavDataBytes / sizeof(double);
+}
 
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -142,23 +221,86 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<unsigned char>((std::uint64_t(value) >> (8 * i)) & 0xFF));
+}
+
+void putTag(std::vector<unsigned char>& out, const char* tag) {
+    out.insert(out.end(), tag, tag + 4);
+}
+
 } // namespace
 
-Writer::Writer(const std::string& path, std::uint64_t samples) {
+SF_INFO savedFileInfo(std::uint64_t samples) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = (needsRf64(samples) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_DOUBLE;
+    return info;
+}
+
+std::vector<unsigned char> savedFileHeader(std::uint64_t samples) {
+    const std::uint64_t dataBytes = samples * sizeof(double);
+    const bool rf64 = needsRf64(samples);
+    std::vector<unsigned char> h;
+    putTag(h, rf64 ? "RF64" : "RIFF");
+    // RIFF: the WAVE tag, fmt, fact and the data chunk's header; RF64: WAVE, ds64, fmt.
+    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(50 + dataBytes));
+    putTag(h, "WAVE");
+    if (rf64) {
+        putTag(h, "ds64");
+        putLittleEndian<std::uint32_t>(h, 28);
+        putLittleEndian<std::uint64_t>(h, 74 + dataBytes);
+        putLittleEndian<std::uint64_t>(h, dataBytes);
+        putLittleEndian<std::uint64_t>(h, samples);
+        putLittleEndian<std::uint32_t>(h, 0);
+    }
+    putTag(h, "fmt ");
+    putLittleEndian<std::uint32_t>(h, 18);
+    putLittleEndian<std::uint16_t>(h, 3); // IEEE float
+    putLittleEndian<std::uint16_t>(h, 1);
+    putLittleEndian<std::uint32_t>(h, 44100);
+    putLittleEndian<std::uint32_t>(h, 44100 * sizeof(double));
+    putLittleEndian<std::uint16_t>(h, sizeof(double));
+    putLittleEndian<std::uint16_t>(h, 64);
+    putLittleEndian<std::uint16_t>(h, 0);
+    if (!rf64) {
+        putTag(h, "fact");
+        putLittleEndian<std::uint32_t>(h, 4);
+        putLittleEndian<std::uint32_t>(h, std::uint32_t(samples));
+    }
+    putTag(h, "data");
+    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(dataBytes));
+    return h;
+}
+
+Writer::Writer(const std::string& path, std::uint64_t samples) : promised_(samples) {
     if (path.empty()) {
         error_ = "no file name given";
         return;
     }
     target_ = path;
     struct stat existing {};
-    replacing_ = ::stat(path.c_str(), &existing) == 0;
-    if (replacing_ && !S_ISREG(existing.st_mode)) {
-        // A device or a pipe cannot be replaced by a rename: it is written in place.
-        replacing_ = false;
-        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (isStandardStream(path)) {
+        inPlace_ = true;
+        ownsFd_ = false;
+        fd_ = STDOUT_FILENO;
+    } else if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        // A pipe or a device cannot be replaced by a rename: it is written in place.
+        inPlace_ = true;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd_ < 0)
             error_ = systemError("cannot open");
     } else {
+        replacing_ = ::stat(path.c_str(), &existing) == 0;
         // Saving through a link replaces the file it points at, not the link.
         if (replacing_) {
             if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -166,49 +308,98 @@ Writer::Writer(const std::string& path, std::uint64_t samples) {
                 std::free(real);
             }
         }
-        temp_ = target_ + ".XXXXXX";
-        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            temp_.clear();
-            error_ = systemError("cannot create a file beside it");
-        } else if (::fchmod(fd_, replacing_ ? existing.st_mode & 07777 : newFileMode()) != 0) {
-            error_ = systemError("cannot set permissions");
-        }
+        createBeside(target_, replacing_ ? existing.st_mode & 07777 : newFileMode());
     }
     if (!error_.empty())
         return;
-    SF_INFO info = savedFileInfo(std::size_t(samples));
+    if (inPlace_) {
+        // Nothing can go back to complete the header: it is written whole, first.
+        const std::vector<unsigned char> header = savedFileHeader(samples);
+        writeBytes(header.data(), header.size());
+        return;
+    }
+    SF_INFO info = savedFileInfo(samples);
     file_ = SndFile(sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE));
     if (!file_)
         error_ = sf_strerror(nullptr);
 }
 
+// A new file in the target's folder under a short hidden name, so that a name as long
+// as the folder allows still has room beside it. Signals are held while it is created
+// and registered, so that one cannot leave it behind unregistered.
+void Writer::createBeside(const std::string& path, mode_t mode) {
+    temp_ = folderOf(path) + "/.wavfx-XXXXXX";
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    const int savedErrno = errno;
+    if (fd_ >= 0)
+        tempSlot_ = registerTempFile(temp_.c_str());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
+    if (fd_ < 0) {
+        temp_.clear();
+        error_ = systemError("cannot create a file beside it");
+    } else if (::fchmod(fd_, mode) != 0) {
+        error_ = systemError("cannot set permissions");
+    }
+}
+
 Writer::~Writer() {
     file_.close();
-    if (fd_ >= 0)
+    if (fd_ >= 0 && ownsFd_)
         ::close(fd_);
     if (!temp_.empty())
         ::unlink(temp_.c_str());
+    forgetTempFile(tempSlot_);
+}
+
+bool Writer::writeBytes(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            error_ = systemError("cannot write");
+            return false;
+        }
+        bytes += done;
+        size -= std::size_t(done);
+    }
+    return true;
 }
 
 bool Writer::write(const double* x, std::size_t count) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "samples are written to streams in the machine's byte order");
     if (!error_.empty())
         return false;
-    if (sf_write_double(file_.get(), x, sf_count_t(count)) != sf_count_t(count))
+    if (inPlace_) {
+        if (writeBytes(x, count * sizeof(double)))
+            written_ += count;
+    } else if (sf_write_double(file_.get(), x, sf_count_t(count)) != sf_count_t(count)) {
         error_ = sf_strerror(file_.get());
+    } else {
+        written_ += count;
+    }
     return error_.empty();
 }
 
 std::string Writer::commit() {
     if (!error_.empty())
         return error_;
+    if (written_ != promised_)
+        error_ = "the result ended after " + std::to_string(written_) + " of " +
+                 std::to_string(promised_) + " samples";
     // The library completes the header on closing.
-    if (const int rc = file_.close())
+    if (const int rc = file_.close(); rc != 0 && error_.empty())
         error_ = sf_error_number(rc);
     // The old file is only replaced by data that is known to be on disk.
     if (error_.empty() && replacing_ && ::fsync(fd_) != 0)
         error_ = systemError("cannot flush");
-    if (::close(std::exchange(fd_, -1)) != 0 && error_.empty())
+    if (ownsFd_ && ::close(std::exchange(fd_, -1)) != 0 && error_.empty())
         error_ = systemError("cannot close");
     if (error_.empty() && !temp_.empty()) {
         if (::rename(temp_.c_str(), target_.c_str()) != 0)

@@ -5,13 +5,19 @@
 
 #include <sndfile.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace wav {
+
+// The name that stands for standard input when reading and standard output when
+// writing.
+inline bool isStandardStream(const std::string& path) { return path == "-"; }
 
 // An open sound file delivering one value per frame: the sample itself for a
 // one-channel file, the mean of the frame's channels otherwise.
@@ -20,16 +26,24 @@ class Reader {
     explicit Reader(const std::string& path);
 
     bool ok() const { return static_cast<bool>(file_); }
-    // libsndfile's reason when the file could not be opened.
+    // The reason the file could not be opened.
     const std::string& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
-    // The frames the header claims (none for a negative count).
-    std::uint64_t frames() const { return std::uint64_t(std::max<sf_count_t>(info_.frames, 0)); }
+    // The frames the header claims; none when it leaves the length open.
+    std::optional<std::uint64_t> claimedFrames() const;
+    // Whether the header's count is exactly the frames the file delivers and a seek
+    // lands exactly on the frame asked for: plain PCM or float samples in an
+    // uncompressed container, in a file that can be sought. For any other file the
+    // count is only a claim (a decoder's estimate, a damaged header, a stream cut off),
+    // and what the file holds is known once it has been read.
+    bool exact() const;
 
     // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
-    // end of the file or on a damaged one).
+    // end of what the file delivers).
     std::size_t read(double* out, std::size_t frames);
+    // libsndfile's reason when a read stopped on an error rather than at the end.
+    std::string readError() const;
     // Moves to a frame, for reading a file out of order; false when it cannot.
     bool seek(std::uint64_t frame);
 
@@ -40,44 +54,40 @@ class Reader {
     std::vector<double> interleaved_;
 };
 
-// Every frame a file's header claims, a block at a time: those it delivers, then 0.0
-// for those it does not, as readFile gives them.
-class FrameStream {
-  public:
-    explicit FrameStream(Reader& reader);
-    // Fills up to `capacity` values; returns how many, 0 at the end.
-    std::size_t next(double* block, std::size_t capacity);
-    std::uint64_t frames() const { return reader_.frames(); }
-
-  private:
-    Reader& reader_;
-    std::uint64_t remaining_;
-    bool delivering_ = true;
-};
+// The one-line warnings of reading, shown by the window in its status bar and by
+// wavfx-cli on standard error.
+// A file that delivered fewer frames than its header claims.
+std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
+                             std::uint64_t claimed);
+// A file whose rate is not the one every sound is measured, played and saved at.
+std::string rateWarning(const std::string& name, int rate);
+// The warnings of a file's header and of the frames it delivered.
+std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
+                                      std::uint64_t delivered);
 
 // Whether a sound of this many frames can be held in memory beside a result of like
-// size: what readFile asks of a file's claim.
+// size.
 bool fitsInMemory(std::uint64_t frames);
 
 struct ReadResult {
     Samples samples;
     SF_INFO info{};
-    std::string error; // empty when the file was read
+    std::string error;                 // empty when the file was read
+    std::vector<std::string> warnings; // a damaged file, a rate other than 44100 Hz
     bool ok() const { return error.empty(); }
 };
 
-// Reads a whole file: one value per frame, frames the file claims but does not deliver
-// are 0.0. When the file cannot be opened the result is empty, the info all zero and
-// the error set. Throws std::bad_alloc when the frames cannot be held in memory (a
-// header claiming more than the memory the system has available); the file is closed
-// by then.
+// Reads a whole file: one value per frame, every frame it delivers and no other. When
+// the file cannot be opened the result is empty, the info all zero and the error set.
+// Throws std::bad_alloc when the frames cannot be held in memory; the file is closed by
+// then.
 ReadResult readFile(const std::string& path);
 
 // Saves a sound block by block as a one-channel 44100 Hz file of 64-bit floats: a new
-// file beside the target, moved over it by commit() once complete (a device or a pipe
-// is written in place). Without a successful commit the partial file is removed and
-// an existing file stays as it was. `samples` is the sound's full length, which picks
-// WAV or RF64.
+// file beside the target, moved over it by commit() once complete. Without a
+// successful commit the partial file is removed and an existing file stays as it was.
+// Standard output ("-"), a pipe or a device is written in place, its header first.
+// `samples` is the sound's full length, which picks WAV or RF64.
 class Writer {
   public:
     Writer(const std::string& path, std::uint64_t samples);
@@ -92,10 +102,18 @@ class Writer {
     const std::string& error() const { return error_; }
 
   private:
+    void createBeside(const std::string& path, mode_t mode);
+    bool writeBytes(const void* data, std::size_t size);
+
     std::string target_;
-    std::string temp_; // the file being written, while it is not in place
+    std::string temp_;  // the file being written, while it is not in place
+    int tempSlot_ = -1; // its entry among the files removed on a signal
     bool replacing_ = false;
+    bool inPlace_ = false; // a stream written as it goes, header first
+    bool ownsFd_ = true;
     int fd_ = -1;
+    std::uint64_t promised_ = 0;
+    std::uint64_t written_ = 0;
     SndFile file_;
     std::string error_;
 };
@@ -108,6 +126,10 @@ std::string writeFile(const std::string& path, const Samples& samples);
 // The header a saved file of `samples` values carries: WAV, one channel, 44100 Hz,
 // 64-bit floats; RF64 (the same with 64-bit sizes) when the data would pass the 4 GiB
 // that a WAV header can describe.
-SF_INFO savedFileInfo(std::size_t samples);
+SF_INFO savedFileInfo(std::uint64_t samples);
+
+// The bytes before the samples of such a file, for writing it to a stream that cannot
+// go back to complete a header.
+std::vector<unsigned char> savedFileHeader(std::uint64_t samples);
 
 } // namespace wav

@@ -285,32 +285,43 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
-TEST_F(Cli, AHeaderClaimingMoreThanMemoryHoldsExitsWithOne) {
+// A few hundred bytes of FLAC whose header claims 1.9e9 frames and holds none: the
+// samples as read are the frames it delivers, and the claim is only named in a warning,
+// not written out as gigabytes of silence.
+TEST_F(Cli, AHeaderClaimIsNotBelieved) {
     const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
-    // Streamed or not, the claim is refused as the window refuses it, not written out as
-    // gigabytes of silence.
+    const QString warning = "wavfx-cli: warning: " + claims +
+                            " ends after 0 of 1895825849 frames; the rest is missing\n";
     for (const char* effect : {"remove-dc", "reverse", "echo", "speed", "snips"}) {
         const Outcome r = cli({"apply", effect, claims, file("o.wav")});
-        EXPECT_EQ(r.status, 1) << effect;
-        EXPECT_EQ(r.err,
-                  "wavfx-cli: cannot process '" + claims + "': its samples do not fit in memory\n");
-        EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
+        EXPECT_EQ(r.status, 0) << effect;
+        EXPECT_EQ(r.err, warning);
+        const wav::ReadResult saved = wav::readFile(file("o.wav").toStdString());
+        EXPECT_EQ(saved.samples.size(), std::string(effect) == "echo" ? 105840u : 0u) << effect;
     }
+    const Outcome r = cli({"stats", claims});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warning);
+    EXPECT_EQ(lines(r.out)[0], "Samples: 0");
 }
 
-TEST_F(Cli, ASpeedResultLongerThanMemoryHoldsExitsWithOne) {
+// A result larger than the disk could hold, asked for by a parameter, is refused with
+// its size before anything is written.
+TEST_F(Cli, AResultLargerThanTheDiskIsRefusedWithItsSize) {
     const Outcome r = cli({"apply", "speed", "--rate", "1e-9", in(), file("o.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "wavfx-cli: cannot process '" + in() + "': its samples do not fit in memory\n");
+    EXPECT_TRUE(lines(r.err).last().startsWith("wavfx-cli: cannot write '" + file("o.wav") +
+                                               "': the result would be 3000000000000 samples, "
+                                               "24000.0 GB, more than the "))
+        << r.err.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
 TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
     Outcome r = cli({"apply", "reverse", in(), file("no/such/dir/out.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(
-        r.err.startsWith("wavfx-cli: cannot write '" + file("no/such/dir/out.wav") + "': "));
+    EXPECT_TRUE(lines(r.err).last().startsWith("wavfx-cli: cannot write '" +
+                                               file("no/such/dir/out.wav") + "': "));
 
     // A write that fails part-way (here: a file size limit, as a full disk would).
     const std::string precious = dir_.file("precious.wav");

@@ -6,11 +6,14 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fixtures {
 
@@ -46,6 +49,42 @@ inline bool writeSound(const std::string& path, int format, int channels, int ra
     const auto count = sf_count_t(values.size());
     const bool written = sf_write_double(file, values.data(), count) == count;
     return sf_close(file) == 0 && written;
+}
+
+// An RF64 file of 16-bit mono samples whose data is `dataBytes` of zeros, written
+// sparse: a sound far larger than memory that takes no room on disk.
+inline bool writeSparseRf64(const std::string& path, std::uint64_t dataBytes) {
+    std::vector<unsigned char> h;
+    auto put = [&h](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    auto tag = [&h](const char* t) { h.insert(h.end(), t, t + 4); };
+    tag("RF64");
+    put(0xFFFFFFFF, 4);
+    tag("WAVE");
+    tag("ds64");
+    put(28, 4);
+    put(dataBytes + 72, 8);
+    put(dataBytes, 8);
+    put(dataBytes / 2, 8);
+    put(0, 4);
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(44100, 4);
+    put(88200, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(0xFFFFFFFF, 4);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(h.data(), 1, h.size(), f) == h.size();
+    const bool sized = ::ftruncate(::fileno(f), off_t(h.size() + dataBytes)) == 0;
+    return std::fclose(f) == 0 && written && sized;
 }
 
 inline Samples samples(std::initializer_list<double> values) { return Samples(values); }

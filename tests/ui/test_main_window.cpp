@@ -446,14 +446,38 @@ class TestMainWindow : public QObject {
 
     void aFileTooLargeForMemoryKeepsTheLoadedSound() {
         openThroughButton(sound);
-        const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
-        openThroughButton(claims);
+        const QString huge = dir.filePath("sparse-44100-1-16.wav");
+        QVERIFY(fixtures::writeSparseRf64(huge.toStdString(), std::uint64_t(1) << 40));
+        openThroughButton(huge);
         QCOMPARE(vsamps.size(), 8u);
         QCOMPARE(veffect.current().size(), 8u);
         QCOMPARE(text("label_filename"), sound);
         QCOMPARE(mysfinfo.frames, sf_count_t(8));
         QCOMPARE(window->statusBar()->currentMessage(),
-                 "Cannot open " + claims + ": its samples do not fit in memory");
+                 "Cannot open " + huge + ": its samples do not fit in memory");
+        QFile::remove(huge);
+    }
+
+    // The samples as read are the frames a file delivers; what its header claimed
+    // beyond them is named in the status bar, not filled in.
+    void aDamagedFileOpensWithWhatItHoldsAndSaysSo() {
+        const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
+        openThroughButton(claims);
+        QCOMPARE(vsamps.size(), 0u);
+        QCOMPARE(text("label_filename"), claims);
+        QCOMPARE(mysfinfo.frames, sf_count_t(1895825849));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 claims + " ends after 0 of 1895825849 frames; the rest is missing");
+    }
+
+    void aFileAtAnotherRateSaysWhatRateIsUsed() {
+        const QString other = dir.filePath("48000-1-16.wav");
+        QVERIFY(fixtures::writeSound(other.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                     48000, {0.5, -0.5}));
+        openThroughButton(other);
+        QCOMPARE(vsamps.size(), 2u);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 other + " is 48000 Hz; wavfx measures, plays and saves at 44100 Hz");
     }
 
     void applyRunsTheEffectOfTheCurrentPage_data() {

@@ -119,14 +119,33 @@ TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
 }
 
 // A few hundred bytes of FLAC whose header claims 1,895,825,849 frames (15 GB of
-// samples), found by fuzzing.
+// samples) and holds none, found by fuzzing: the samples as read are what it delivers.
 const char* const kClaimsTooMuch = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
 
-TEST(ReadHugeClaim, FailsAsNotFittingInMemoryInsteadOfAllocatingIt) {
+TEST(ReadClaims, AreNotBelievedAndAShortfallIsNamed) {
     wav::Reader reader(kClaimsTooMuch);
     ASSERT_TRUE(reader.ok()) << reader.error();
-    ASSERT_EQ(reader.info().frames, 1895825849);
-    EXPECT_THROW(wav::readFile(kClaimsTooMuch), std::bad_alloc);
+    EXPECT_EQ(reader.info().frames, 1895825849);
+    EXPECT_FALSE(reader.exact());
+    const wav::ReadResult read = wav::readFile(kClaimsTooMuch);
+    EXPECT_TRUE(read.ok());
+    EXPECT_TRUE(read.samples.empty());
+    EXPECT_EQ(read.info.frames, 1895825849);
+    EXPECT_EQ(read.warnings, std::vector<std::string>{std::string(kClaimsTooMuch) +
+                                                      " ends after 0 of 1895825849 frames; the "
+                                                      "rest is missing"});
+}
+
+// A file whose data is really there but far larger than memory (a sparse terabyte) is
+// refused before anything is allocated.
+TEST(ReadHugeFile, FailsAsNotFittingInMemory) {
+    TempDir dir;
+    const std::string path = dir.file("sparse-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSparseRf64(path, std::uint64_t(1) << 40));
+    wav::Reader reader(path);
+    ASSERT_TRUE(reader.ok()) << reader.error();
+    EXPECT_TRUE(reader.exact());
+    EXPECT_THROW(wav::readFile(path), std::bad_alloc);
 }
 
 TEST(WriteFile, RoundTripsEveryValueBitForBitInTheSavedFormat) {

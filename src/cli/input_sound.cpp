@@ -1,0 +1,115 @@
+#include "cli/input_sound.h"
+
+#include "cli/cli_run.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
+
+// A file without a name in the temporary folder: where O_TMPFILE is not supported, one
+// that is removed as soon as it is made.
+int unnamedFile() {
+    const std::string folder = temporaryFolder();
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = folder + "/wavfx-spool-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    else
+        throw std::runtime_error(systemError("cannot make a spool file in " + folder));
+    return fd;
+}
+
+void writeAll(int fd, const double* x, std::size_t count) {
+    const auto* bytes = reinterpret_cast<const char*>(x);
+    std::size_t size = count * sizeof(double);
+    while (size > 0) {
+        const ssize_t done = ::write(fd, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            throw std::runtime_error(systemError("cannot spool it to " + temporaryFolder()));
+        bytes += done;
+        size -= std::size_t(done);
+    }
+}
+
+} // namespace
+
+InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings) {
+    wav::Reader reader(path);
+    if (!reader.ok())
+        throw std::runtime_error(reader.error());
+    if (reader.exact()) {
+        frames_ = *reader.claimedFrames();
+        file_.emplace(std::move(reader));
+    } else {
+        spool(reader);
+    }
+    const std::vector<std::string> found =
+        wav::readWarnings(path, file_ ? *file_ : reader, frames_);
+    warnings.insert(warnings.end(), found.begin(), found.end());
+}
+
+InputSound::~InputSound() {
+    if (spool_ >= 0)
+        ::close(spool_);
+}
+
+// Every frame the file delivers, decoded once, forwards.
+void InputSound::spool(wav::Reader& reader) {
+    spool_ = unnamedFile();
+    std::vector<double> block(kBlockFrames);
+    for (;;) {
+        const std::size_t got = reader.read(block.data(), block.size());
+        writeAll(spool_, block.data(), got);
+        frames_ += got;
+        if (got < block.size())
+            break;
+    }
+}
+
+void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
+    if (spool_ >= 0) {
+        auto* bytes = reinterpret_cast<char*>(out);
+        std::size_t size = count * sizeof(double);
+        auto offset = off_t(from * sizeof(double));
+        while (size > 0) {
+            const ssize_t done = ::pread(spool_, bytes, size, offset);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                throw std::runtime_error(systemError("cannot read its spool file"));
+            bytes += done;
+            size -= std::size_t(done);
+            offset += done;
+        }
+        return;
+    }
+    if (from != position_ && !file_->seek(from))
+        throw std::runtime_error("cannot seek to frame " + std::to_string(from));
+    const std::size_t got = file_->read(out, count);
+    position_ = from + got;
+    if (got < count) {
+        const std::string why = file_->readError();
+        throw std::runtime_error(why.empty()
+                                     ? "it ended after " + std::to_string(from + got) + " of " +
+                                           std::to_string(frames_) + " frames while it was read"
+                                     : why);
+    }
+}

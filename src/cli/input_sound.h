@@ -1,0 +1,38 @@
+#pragma once
+
+#include "wav/wav_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A sound file's frames as read, at exact positions, for an effect that needs to know
+// how many there are before it starts, or to read some of them again or backwards.
+// Where libsndfile seeks the file exactly and its header's count is what it holds, the
+// file itself is read. Any other (a compressed encoding, a damaged or open-ended header,
+// standard input or a pipe) is decoded once, forwards, into a spool of doubles in the
+// system's temporary folder: a file without a name, gone with the process however it
+// ends.
+class InputSound {
+  public:
+    // Throws std::runtime_error with the reason when the file cannot be opened, read or
+    // spooled. `warnings` receives the reader's warnings.
+    InputSound(const std::string& path, std::vector<std::string>& warnings);
+    ~InputSound();
+    InputSound(const InputSound&) = delete;
+    InputSound& operator=(const InputSound&) = delete;
+
+    std::uint64_t frames() const { return frames_; }
+    // Reads frames [from, from + count), which must lie within frames(); throws
+    // std::runtime_error when they cannot be read.
+    void read(std::uint64_t from, double* out, std::size_t count);
+
+  private:
+    void spool(wav::Reader& reader);
+
+    std::optional<wav::Reader> file_; // the file itself, read at exact positions
+    std::uint64_t position_ = 0;      // where the next read of file_ starts
+    int spool_ = -1;
+    std::uint64_t frames_ = 0;
+};

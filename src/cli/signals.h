@@ -1,0 +1,8 @@
+#pragma once
+
+// What wavfx-cli does on the signals that end a run: a file being saved is removed and
+// the process exits with 128 plus the signal's number, as shells expect (130 for
+// Ctrl-C, 143 for SIGTERM, 129 for SIGHUP). A file larger than the process may write
+// (ulimit -f) fails its write instead of ending the process, so that the failure is
+// reported and the partial file removed like any other.
+void installSignalHandling();

@@ -1,0 +1,98 @@
+#include "cli/input_sound.h"
+#include "cli/sliding_window.h"
+
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+using fixtures::bits;
+
+namespace {
+
+struct InputCase {
+    const char* name;
+    int format;
+    bool odd; // adversarial values (only a float encoding keeps them)
+};
+
+// A file read at exact positions (a WAV of doubles), and one decoded once into a spool
+// (FLAC, whose header is only a claim).
+class Input : public testing::TestWithParam<InputCase> {
+  protected:
+    void SetUp() override {
+        path_ = dir_.file(GetParam().name);
+        const std::vector<double> odd = fixtures::adversarialValues();
+        const Samples noise = fixtures::noise(10000, 3);
+        std::vector<double> x;
+        for (std::size_t i = 0; i < 10000; ++i)
+            x.push_back(GetParam().odd && i % 3 == 0 ? odd[i % odd.size()] : noise[i] * 0.9);
+        ASSERT_TRUE(fixtures::writeSound(path_, GetParam().format, 1, 44100, x));
+        asRead_ = wav::readFile(path_).samples;
+        ASSERT_EQ(asRead_.size(), 10000u);
+    }
+
+    // The span holds at least [from, to), each frame with the bits readFile gives it.
+    void expectCovers(const SoundSpan& span, std::size_t from, std::size_t to) const {
+        ASSERT_LE(span.first, from);
+        ASSERT_GE(span.end, to);
+        for (std::size_t k = from; k < to; ++k)
+            ASSERT_EQ(bits(span.data[k - span.first]), bits(asRead_[k])) << k;
+    }
+
+    fixtures::TempDir dir_;
+    std::string path_;
+    Samples asRead_;
+};
+
+// Forwards in small and large steps, a jump past the window, back to the first frames
+// and back again.
+TEST_P(Input, EveryRequestThroughTheWindowGetsTheFramesAsRead) {
+    std::vector<std::string> warnings;
+    InputSound sound(path_, warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(sound.frames(), 10000u);
+    SlidingWindow window(sound, 1000);
+    const std::pair<std::size_t, std::size_t> requests[] = {
+        {0, 2}, {500, 1000}, {999, 1001},  {1000, 2000}, {5000, 5999},  {9998, 10000},
+        {1, 3}, {0, 1000},   {4095, 4097}, {4096, 5096}, {9999, 10000}, {0, 1},
+    };
+    for (const auto& [from, to] : requests) {
+        SCOPED_TRACE(testing::Message() << from << ".." << to);
+        expectCovers(window.cover(from, to), from, to);
+    }
+}
+
+// Once open, the sound is read whole however the file's name changes.
+TEST_P(Input, ReadsOnAfterTheFileIsRemoved) {
+    std::vector<std::string> warnings;
+    InputSound sound(path_, warnings);
+    std::filesystem::remove(path_);
+    std::vector<double> block(10000);
+    sound.read(0, block.data(), block.size());
+    for (std::size_t k = 0; k < block.size(); ++k)
+        ASSERT_EQ(bits(block[k]), bits(asRead_[k])) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Input,
+    testing::Values(InputCase{"exact-44100-1-double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, true},
+                    InputCase{"spooled-44100-1-16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false}),
+    [](const auto& info) { return std::string(info.param.odd ? "Exact" : "Spooled"); });
+
+TEST(InputSound, AnUnreadableFileSaysWhy) {
+    fixtures::TempDir dir;
+    std::vector<std::string> warnings;
+    try {
+        InputSound sound(dir.file("missing.wav"), warnings);
+        FAIL() << "opened a missing file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_THROW(InputSound(dir.path().string(), warnings), std::runtime_error);
+}
+
+} // namespace
