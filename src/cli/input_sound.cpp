@@ -3,7 +3,6 @@
 #include "cli/cli_run.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,27 +13,6 @@ namespace {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-std::string temporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder && *folder ? folder : "/tmp";
-}
-
-// A file without a name in the temporary folder: where O_TMPFILE is not supported, one
-// that is removed as soon as it is made.
-int unnamedFile() {
-    const std::string folder = temporaryFolder();
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    std::string name = folder + "/wavfx-spool-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        ::unlink(name.c_str());
-    else
-        throw std::runtime_error(systemError("cannot make a spool file in " + folder));
-    return fd;
-}
-
 void writeAll(int fd, const double* x, std::size_t count) {
     const auto* bytes = reinterpret_cast<const char*>(x);
     std::size_t size = count * sizeof(double);
@@ -43,7 +21,7 @@ void writeAll(int fd, const double* x, std::size_t count) {
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
-            throw std::runtime_error(systemError("cannot spool it to " + temporaryFolder()));
+            throw std::runtime_error(systemError("cannot spool it to a temporary file"));
         bytes += done;
         size -= std::size_t(done);
     }
@@ -73,7 +51,10 @@ InputSound::~InputSound() {
 
 // Every frame the file delivers, decoded once, forwards.
 void InputSound::spool(wav::Reader& reader) {
-    spool_ = unnamedFile();
+    std::string error;
+    spool_ = wav::unnamedTemporaryFile(error);
+    if (spool_ < 0)
+        throw std::runtime_error(error);
     std::vector<double> block(kBlockFrames);
     for (;;) {
         const std::size_t got = reader.read(block.data(), block.size());

@@ -86,11 +86,74 @@ bool uncompressedContainer(int format) {
 
 } // namespace
 
+int unnamedTemporaryFile(std::string& error) {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string tmp = folder && *folder ? folder : "/tmp";
+    int fd = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string name = tmp + "/wavfx-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        error = systemError(("cannot make a temporary file in " + tmp).c_str());
+    else
+        ::unlink(name.c_str());
+    return fd;
+}
+
+namespace {
+
+// Copies a stream to its end into an unnamed temporary file; returns that file's
+// descriptor at its start, or -1 with the reason in `error`.
+int copyOfStream(int in, std::string& error) {
+    const int copy = unnamedTemporaryFile(error);
+    if (copy < 0)
+        return -1;
+    std::vector<char> buffer(std::size_t(1) << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = systemError("cannot read standard input");
+            break;
+        }
+        if (got == 0)
+            return ::lseek(copy, 0, SEEK_SET) == 0 ? copy : (::close(copy), -1);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(copy, buffer.data() + done, std::size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error = systemError("cannot copy standard input to a temporary file");
+                ::close(copy);
+                return -1;
+            }
+            done += put;
+        }
+    }
+    ::close(copy);
+    return -1;
+}
+
+} // namespace
+
 Reader::Reader(const std::string& path) {
     SF_INFO info{};
     struct stat st {};
     if (isStandardStream(path)) {
-        file_ = SndFile(sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE));
+        // libsndfile decodes few formats from a pipe: a stream is first copied whole into
+        // a file without a name, which it reads as any other.
+        if (::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
+            file_ = SndFile(sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE));
+        } else {
+            const int copy = copyOfStream(STDIN_FILENO, error_);
+            if (copy < 0)
+                return;
+            file_ = SndFile(sf_open_fd(copy, SFM_READ, &info, SF_TRUE));
+            if (!file_)
+                ::close(copy);
+        }
     } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         error_ = "is a directory";
         return;

@@ -19,6 +19,10 @@ namespace wav {
 // writing.
 inline bool isStandardStream(const std::string& path) { return path == "-"; }
 
+// A file without a name in the system's temporary folder (TMPDIR, else /tmp), gone with
+// the process however it ends; -1 with the reason in `error` when none can be made.
+int unnamedTemporaryFile(std::string& error);
+
 // An open sound file delivering one value per frame: the sample itself for a
 // one-channel file, the mean of the frame's channels otherwise.
 class Reader {

@@ -3,12 +3,10 @@
 #include "wav/sfinfo_report.h"
 #include "wav/wav_file.h"
 
+#include "cli_runner.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cmath>
@@ -17,30 +15,9 @@
 #include <functional>
 
 using fixtures::bits;
+using namespace cli_runner;
 
 namespace {
-
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
-Outcome run(const QString& program, const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-Outcome cli(const QStringList& args) { return run(WAVFX_CLI, args); }
-
-QStringList lines(const QString& text) { return text.split('\n', Qt::SkipEmptyParts); }
 
 class Cli : public testing::Test {
   protected:

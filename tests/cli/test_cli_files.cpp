@@ -1,0 +1,362 @@
+// wavfx-cli on the files of the real world: every encoding libsndfile reads, standard
+// input and output, damaged and open-ended headers, interrupted runs, failing outputs.
+#include "effects/effects.h"
+#include "stats/stats_report.h"
+#include "wav/wav_file.h"
+
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using fixtures::bits;
+using namespace cli_runner;
+
+namespace {
+
+struct Command {
+    QStringList args;                              // after "apply", or {"stats"}
+    std::function<Samples(const Samples&)> effect; // none for stats
+};
+
+const std::vector<Command>& streamedCommands() {
+    static const std::vector<Command> commands = {
+        {{"stats"}, nullptr},
+        {{"remove-dc"}, [](const Samples& x) { return removeDc(x); }},
+        {{"normalize", "--db", "-1"}, [](const Samples& x) { return normalize(x, -1.0); }},
+        {{"amplify", "--peak", "0.8"}, [](const Samples& x) { return amplify(x, 0.8); }},
+        {{"reverse"}, [](const Samples& x) { return reverse(x); }},
+        {{"echo", "--delay", "50"},
+         [](const Samples& x) {
+             return echo(x, {4, 50.0, 0.5});
+         }},
+        {{"speed", "--rate", "0.7"}, [](const Samples& x) { return changeSpeed(x, 0.7); }},
+        {{"snips", "--length", "60", "--reps", "3", "--seed", "3"},
+         [](const Samples& x) {
+             return randomSnips(x, {60, 3}, seededRandomInt(3));
+         }},
+    };
+    return commands;
+}
+
+class CliFiles : public testing::Test {
+  protected:
+    QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
+
+    // Runs one command on `input` (a path, or "-" with `feed` as a shell command whose
+    // output is piped in) and checks its result against the window's on `asRead`.
+    void expectAsInMemory(const Command& c, const QString& input, const Samples& asRead,
+                          const QString& feed = {}) {
+        const QString out = file("out.wav");
+        QFile::remove(out);
+        const bool stats = c.args[0] == "stats";
+        const QStringList args = (stats ? QStringList{"stats"} : QStringList{"apply"} + c.args) +
+                                 QStringList{input} + (stats ? QStringList{} : QStringList{out});
+        const Outcome r = feed.isEmpty() ? cli(args) : shell(feed + " | exec \"$0\" \"$@\"", args);
+        const std::string what = (feed + " " + args.join(' ')).toStdString();
+        ASSERT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("ends after")) << what << ": " << r.err.toStdString();
+        if (stats) {
+            EXPECT_EQ(lines(r.out), statsLines(summarize(asRead))) << what;
+            return;
+        }
+        const Samples saved = wav::readFile(out.toStdString()).samples;
+        const Samples expected = c.effect(asRead);
+        ASSERT_EQ(saved.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(bits(saved[i]), bits(expected[i])) << what << " at " << i;
+    }
+
+    fixtures::TempDir dir_;
+};
+
+struct Encoding {
+    const char* name;
+    int format;
+    int channels;
+    int rate;
+};
+
+// Every command gives the window's bits of the samples as read, from the file and from
+// a pipe, whether libsndfile can seek the encoding exactly or not.
+TEST_F(CliFiles, EveryEncodingThroughEveryCommandFromAFileAndAPipe) {
+    const Encoding encodings[] = {
+        {"pcm-u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100},
+        {"pcm-16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+        {"pcm-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100},
+        {"pcm-32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 44100},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100},
+        {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100},
+        {"gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 8000},
+        {"ima-adpcm.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 2, 44100},
+        {"ms-adpcm.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 1, 44100},
+        {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 44100},
+        {"alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW, 1, 44100},
+        {"g721.wav", SF_FORMAT_WAV | SF_FORMAT_G721_32, 1, 44100},
+        {"dwvw.aiff", SF_FORMAT_AIFF | SF_FORMAT_DWVW_16, 1, 44100},
+        {"pcm-16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100},
+        {"vorbis.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100},
+        {"layer3.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100},
+    };
+    for (const Encoding& e : encodings) {
+        SCOPED_TRACE(e.name);
+        const std::string path = dir_.file(e.name);
+        const Samples noise = fixtures::noise(20011 * std::size_t(e.channels), 21);
+        std::vector<double> frames(noise.begin(), noise.end());
+        for (double& v : frames)
+            v *= 0.5;
+        ASSERT_TRUE(fixtures::writeSound(path, e.format, e.channels, e.rate, frames)) << e.name;
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_GT(read.samples.size(), 10000u);
+        for (const Command& c : streamedCommands()) {
+            expectAsInMemory(c, QString::fromStdString(path), read.samples);
+            expectAsInMemory(c, "-", read.samples, "cat '" + QString::fromStdString(path) + "'");
+        }
+    }
+}
+
+// A FLAC file's STREAMINFO with the total sample count set to 0, "unknown".
+void forgetFlacLength(const std::string& path) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    char bytes[5];
+    f.seekg(21);
+    f.read(bytes, 5);
+    bytes[0] = char(bytes[0] & 0xF0);
+    std::fill(bytes + 1, bytes + 5, 0);
+    f.seekp(21);
+    f.write(bytes, 5);
+}
+
+void truncateTo(const std::string& path, std::uintmax_t bytes) {
+    std::filesystem::resize_file(path, bytes);
+}
+
+// Headers that leave the length open, or claim more than the file holds: the samples as
+// read are what the file delivers, read to its end; a shortfall is one warning line.
+TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
+    const Samples noise = fixtures::noise(100000, 4);
+    std::vector<double> x(noise.begin(), noise.end());
+
+    const std::string open = dir_.file("open-ended.flac");
+    ASSERT_TRUE(fixtures::writeSound(open, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
+    forgetFlacLength(open);
+    ASSERT_EQ(wav::Reader(open).info().frames, SF_COUNT_MAX);
+    const std::string headerOnly = dir_.file("header-only.flac");
+    std::filesystem::copy_file(open, headerOnly);
+    truncateTo(headerOnly, 42);
+
+    const std::string cutFlac = dir_.file("cut.flac");
+    ASSERT_TRUE(fixtures::writeSound(cutFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
+    truncateTo(cutFlac, std::filesystem::file_size(cutFlac) / 2);
+    const std::string cutOgg = dir_.file("cut.ogg");
+    ASSERT_TRUE(fixtures::writeSound(cutOgg, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, x));
+    truncateTo(cutOgg, std::filesystem::file_size(cutOgg) / 2);
+
+    struct Case {
+        std::string path;
+        bool damaged; // its header claims more than it holds
+    };
+    // A cut Ogg file has no length in a header: libsndfile takes it from the last page
+    // that is left.
+    for (const Case& c :
+         {Case{open, false}, Case{headerOnly, false}, Case{cutFlac, true}, Case{cutOgg, false}}) {
+        SCOPED_TRACE(c.path);
+        const wav::ReadResult read = wav::readFile(c.path);
+        ASSERT_TRUE(read.ok()) << read.error;
+        const QString path = QString::fromStdString(c.path);
+        EXPECT_EQ(read.samples.size() == 100000u, c.path == open);
+        const QString warning = "wavfx-cli: warning: " + path + " ends after " +
+                                QString::number(read.samples.size()) +
+                                " of 100000 frames; the rest is missing\n";
+        for (const Command& c2 : streamedCommands()) {
+            const QString out = file("out.wav");
+            const bool stats = c2.args[0] == "stats";
+            const Outcome r = cli((stats ? QStringList{"stats"} : QStringList{"apply"} + c2.args) +
+                                  QStringList{path} + (stats ? QStringList{} : QStringList{out}));
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err, c.damaged ? warning : QString()) << c2.args.join(' ').toStdString();
+            if (!stats) {
+                const Samples saved = wav::readFile(out.toStdString()).samples;
+                EXPECT_EQ(fixtures::values(saved), fixtures::values(c2.effect(read.samples)))
+                    << c2.args.join(' ').toStdString();
+            }
+        }
+    }
+}
+
+// Standard output takes a WAV stream whose header is written first; a pipeline of two
+// commands gives the bits of the two run through a file, and no file named "-" appears.
+TEST_F(CliFiles, StandardOutputInAPipeline) {
+    const std::string in = dir_.file("in-44100-1-16.wav");
+    const Samples noise = fixtures::noise(150001, 8);
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const QString middle = file("middle.wav"), viaFile = file("via-file.wav"),
+                  viaPipe = file("via-pipe.wav");
+    ASSERT_EQ(cli({"apply", "remove-dc", QString::fromStdString(in), middle}).status, 0);
+    ASSERT_EQ(cli({"apply", "normalize", "--db", "-1", middle, viaFile}).status, 0);
+    const Outcome r =
+        shell("cd \"$3\" && \"$0\" apply remove-dc \"$1\" - | \"$0\" apply normalize "
+              "--db -1 - \"$2\"",
+              {QString::fromStdString(in), viaPipe, QString::fromStdString(dir_.path())});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(fixtures::values(wav::readFile(viaPipe.toStdString()).samples),
+              fixtures::values(wav::readFile(viaFile.toStdString()).samples));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("-")));
+
+    // The stream itself is a WAV file of the saved format.
+    const Outcome toFile = shell("\"$0\" apply reverse \"$1\" - > \"$2\"",
+                                 {QString::fromStdString(in), file("stream.wav")});
+    ASSERT_EQ(toFile.status, 0);
+    const wav::ReadResult stream = wav::readFile(file("stream.wav").toStdString());
+    EXPECT_EQ(stream.info.format, 0x10007);
+    EXPECT_EQ(fixtures::values(stream.samples),
+              fixtures::values(reverse(wav::readFile(in).samples)));
+}
+
+// A signal during a long write ends the run as shells expect and leaves no temporary
+// file; the file that was there stays as it was.
+TEST_F(CliFiles, SignalsDuringAWriteLeaveNothingBehind) {
+    const std::string in = dir_.file("sparse-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSparseRf64(in, std::uint64_t(44100) * 2 * 600)); // 10 minutes
+    const QString out = file("kept.wav");
+    ASSERT_EQ(wav::writeFile(out.toStdString(), fixtures::noise(100, 2)), "");
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        QProcess process;
+        process.start(WAVFX_CLI,
+                      {"apply", "speed", "--rate", "0.1", QString::fromStdString(in), out});
+        ASSERT_TRUE(process.waitForStarted());
+        // Signals once the result is being written beside the old file.
+        bool writing = false;
+        for (int waited = 0; waited < 10000 && !writing; waited += 2) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+                writing |= entry.path().filename().string().rfind(".wavfx-", 0) == 0;
+            QThread::msleep(2);
+        }
+        ASSERT_TRUE(writing);
+        ::kill(pid_t(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), status);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+        EXPECT_EQ(fixtures::values(wav::readFile(out.toStdString()).samples),
+                  fixtures::values(fixtures::noise(100, 2)));
+    }
+}
+
+// Failures to write a report or a result are failures: exit 1 with the reason.
+TEST_F(CliFiles, FailingOutputsAreReported) {
+    const std::string in = dir_.file("in-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {0.5, -0.5}));
+    const QString input = QString::fromStdString(in);
+    Outcome r = shell("exec \"$0\" stats --json \"$1\" > /dev/full", {input});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wavfx-cli: cannot write the report: No space left on device\n");
+    r = shell("exec \"$0\" info \"$1\" >&-", {input});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot write the report: ")) << r.err.toStdString();
+
+    // A file size limit ends a write with "File too large", not the process.
+    const Samples noise = fixtures::noise(100000, 3);
+    const std::string longer = dir_.file("long-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSound(longer, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    r = shell("ulimit -f 16; exec \"$0\" apply echo \"$1\" \"$2\"",
+              {QString::fromStdString(longer), file("limited.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("File too large")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("limited.wav")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+// Names as the file system allows them: as long as a name may be, "-" and "--" in
+// their places, a folder, control characters.
+TEST_F(CliFiles, NamesAndArguments) {
+    const std::string in = dir_.file("in-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {0.5, -0.25}));
+    const QString input = QString::fromStdString(in);
+
+    const QString longest = file(std::string(251, 'n') + ".wav"); // 255 bytes
+    Outcome r = cli({"apply", "reverse", input, longest});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(fixtures::values(wav::readFile(longest.toStdString()).samples),
+              (std::vector<double>{-0.25, 0.5}));
+
+    const std::string dashed = dir_.file("-dashed.wav");
+    std::filesystem::copy_file(in, dashed);
+    for (const char* command : {"stats", "info"}) {
+        r = cli({command, "--", QString::fromStdString(dashed)});
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err.toStdString();
+    }
+
+    r = cli({"stats", QString::fromStdString(dir_.path().string())});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "wavfx-cli: cannot read '" + QString::fromStdString(dir_.path().string()) +
+                         "': is a directory\n");
+
+    r = cli({"stats", file("bad\nname\x1b[2J.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(
+        r.err.startsWith("wavfx-cli: cannot read '" + file("bad\\x0aname\\x1b[2J.wav") + "': "))
+        << r.err.toStdString();
+    EXPECT_EQ(lines(r.err).size(), 1);
+}
+
+// The memory the system has available now, in bytes.
+std::uint64_t availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key, unit;
+    std::uint64_t kib = 0;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:")
+            return kib * 1024;
+    return 0;
+}
+
+// The streamed commands hold a few MiB whatever the file's length: a file whose samples
+// as doubles would not fit in memory twice (at least an hour long) is processed under a
+// memory limit far below its size. The file is sparse: it takes no room on disk.
+TEST_F(CliFiles, AFileLargerThanMemoryInLittleMemory) {
+    const std::uint64_t available = availableMemory();
+    ASSERT_GT(available, 0u);
+    const std::uint64_t frames =
+        std::max<std::uint64_t>(44100ull * 3600, available / 2 / sizeof(double) + 1);
+    const std::string in = dir_.file("larger-than-memory-44100-1-16.wav");
+    ASSERT_TRUE(fixtures::writeSparseRf64(in, frames * 2));
+    const QString input = QString::fromStdString(in);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves its shadow memory up front: no address-space limit, and
+    // only the lightest command, as it runs several times slower.
+    const QString limit;
+    const std::vector<QStringList> commands = {{"stats", input}};
+#else
+    const QString limit = "ulimit -v 400000; ";
+    const std::vector<QStringList> commands = {
+        {"stats", input},
+        {"apply", "reverse", input, "/dev/null"},
+        {"apply", "echo", input, "/dev/null"},
+    };
+#endif
+    for (const QStringList& args : commands) {
+        const Outcome r = shell(limit + "exec \"$0\" \"$@\"", args);
+        EXPECT_EQ(r.status, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        if (args[0] == "stats") {
+            EXPECT_EQ(lines(r.out)[0], "Samples: " + QString::number(frames));
+        }
+    }
+}
+
+} // namespace
