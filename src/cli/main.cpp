@@ -1,6 +1,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "cli/signals.h"
+#include "wav/wav_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)
         ::open("/dev/null", O_RDONLY);
     installSignalHandling();
+    // One line for each failure and warning: decoders' own notes would only bury it.
+    wav::quietDecoders(true);
     const CliParse parse = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parse.command) {
         std::cerr << "wavfx-cli: " << parse.error << "\nTry 'wavfx-cli --help'.\n";

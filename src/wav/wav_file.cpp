@@ -3,11 +3,13 @@
 #include "wav/temp_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -84,7 +86,47 @@ bool uncompressedContainer(int format) {
     }
 }
 
+std::atomic<bool> quietLibraries{false};
+std::mutex quietMutex;
+int quietDepth = 0;
+int savedStderr = -1;
+
+// While decoders run, what they print on standard error goes nowhere (libmpg123 prints
+// notes and warnings of its own there).
+class QuietDecoders {
+  public:
+    QuietDecoders() : active_(quietLibraries.load()) {
+        if (!active_)
+            return;
+        std::lock_guard<std::mutex> lock(quietMutex);
+        if (quietDepth++ > 0)
+            return;
+        savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (savedStderr >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietDecoders() {
+        if (!active_)
+            return;
+        std::lock_guard<std::mutex> lock(quietMutex);
+        if (--quietDepth > 0 || savedStderr < 0)
+            return;
+        ::dup2(savedStderr, STDERR_FILENO);
+        ::close(std::exchange(savedStderr, -1));
+    }
+    QuietDecoders(const QuietDecoders&) = delete;
+    QuietDecoders& operator=(const QuietDecoders&) = delete;
+
+  private:
+    bool active_;
+};
+
 } // namespace
+
+void quietDecoders(bool quiet) { quietLibraries = quiet; }
 
 int unnamedTemporaryFile(std::string& error) {
     const char* folder = std::getenv("TMPDIR");
@@ -139,6 +181,7 @@ int copyOfStream(int in, std::string& error) {
 } // namespace
 
 Reader::Reader(const std::string& path) {
+    const QuietDecoders quiet;
     SF_INFO info{};
     struct stat st {};
     if (isStandardStream(path)) {
@@ -180,6 +223,7 @@ bool Reader::exact() const {
 std::size_t Reader::read(double* out, std::size_t frames) {
     if (!file_ || frames == 0)
         return 0;
+    const QuietDecoders quiet;
     const std::size_t channels = static_cast<std::size_t>(info_.channels);
     if (channels == 1)
         return static_cast<std::size_t>(sf_read_double(file_.get(), out, sf_count_t(frames)));
@@ -210,6 +254,7 @@ std::string Reader::readError() const {
 }
 
 bool Reader::seek(std::uint64_t frame) {
+    const QuietDecoders quiet;
     return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
 }
 

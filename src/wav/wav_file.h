@@ -19,6 +19,10 @@ namespace wav {
 // writing.
 inline bool isStandardStream(const std::string& path) { return path == "-"; }
 
+// Whether what decoders print on standard error of their own (libmpg123's notes on a
+// damaged MP3) is dropped while a Reader runs them; off unless a program asks for it.
+void quietDecoders(bool quiet);
+
 // A file without a name in the system's temporary folder (TMPDIR, else /tmp), gone with
 // the process however it ends; -1 with the reason in `error` when none can be made.
 int unnamedTemporaryFile(std::string& error);

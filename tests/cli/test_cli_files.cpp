@@ -195,6 +195,31 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     }
 }
 
+// libmpg123 prints notes of its own on a damaged MP3: they do not bury wavfx-cli's one
+// line.
+TEST_F(CliFiles, DecoderNotesDoNotReachStandardError) {
+    const std::string mp3 = dir_.file("damaged.mp3");
+    const Samples noise = fixtures::noise(132300, 5);
+    ASSERT_TRUE(fixtures::writeSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    {
+        std::fstream f(mp3, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::streamoff at = 600; at < 4000; at += 37) {
+            f.seekp(at);
+            f.put(char(at * 7));
+        }
+    }
+    truncateTo(mp3, std::filesystem::file_size(mp3) / 2);
+    for (const QStringList& args : {QStringList{"stats", QString::fromStdString(mp3)},
+                                    QStringList{"apply", "reverse", QString::fromStdString(mp3),
+                                                file("out.wav")}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("wavfx-cli: warning: ")) << r.err.toStdString();
+    }
+}
+
 // Standard output takes a WAV stream whose header is written first; a pipeline of two
 // commands gives the bits of the two run through a file, and no file named "-" appears.
 TEST_F(CliFiles, StandardOutputInAPipeline) {
