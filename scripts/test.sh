@@ -31,16 +31,17 @@ cmake --build build-tsan -j"$jobs" --target test_playback
 echo "== fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWAVFX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_reader fuzz_cli_args
+cmake --build build-fuzz -j"$jobs" --target fuzz_reader fuzz_cli_args fuzz_streamed
 fuzz=$(mktemp -d)
 trap 'rm -rf "$fuzz"' EXIT
-for target in reader cli_args; do
-  # Every input that once failed stays a regression test.
-  regressions=(tests/fuzz/regressions/$target/*)
+for target in reader cli_args streamed; do
+  # Every input that once failed stays a regression test. The differential target
+  # (streamed) starts from the reader's files.
+  regressions=(tests/fuzz/regressions/${target/streamed/reader}/*)
   [ -e "${regressions[0]}" ] && build-fuzz/tests/fuzz/fuzz_$target "${regressions[@]}"
   mkdir -p "$fuzz/$target"
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time="${WAVFX_FUZZ_SECONDS:-30}" -max_len=65536 \
-    -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" "tests/fuzz/corpus/$target" 2>"$fuzz/$target.log" ||
+    -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" "tests/fuzz/corpus/${target/streamed/reader}" 2>"$fuzz/$target.log" ||
     { tail -n 60 "$fuzz/$target.log"; ls "$fuzz"; exit 1; }
   tail -n 1 "$fuzz/$target.log"
 done

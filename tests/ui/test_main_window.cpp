@@ -595,6 +595,9 @@ class TestMainWindow : public QObject {
                  values(fixtures::noise(10, 3)));
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));
+        // Nothing of the failed save is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList({".wavfx-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void quitLeavesTheEventLoop() {

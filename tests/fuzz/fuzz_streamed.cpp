@@ -1,0 +1,68 @@
+// Differential: bytes become a file; wavfx-cli runs each streamed command on it, and its
+// output must be the window's result on the samples as read, bit for bit (or both must
+// refuse the file). This is what finds a block read from the wrong place, or filled in.
+#include "cli/cli_args.h"
+#include "cli/cli_run.h"
+#include "effects/effects.h"
+#include "wav/wav_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+const std::string& scratch(const char* what) {
+    static const std::string base = "/tmp/wavfx-fuzz-streamed-" + std::to_string(::getpid());
+    static std::string paths[2] = {base + "-in", base + "-out.wav"};
+    return paths[what[0] == 'o'];
+}
+
+bool sameBits(const Samples& a, const Samples& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& in = scratch("in");
+    const std::string& out = scratch("out");
+    if (FILE* f = std::fopen(in.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    const wav::ReadResult read = wav::readFile(in);
+    // A file this target cannot afford to hold (or that libsndfile refuses) proves
+    // nothing here; the reader's own target covers refusals.
+    if (!read.ok() || read.samples.size() > (1u << 22))
+        return 0;
+    const unsigned pick = size ? data[size - 1] : 0;
+    const std::vector<std::vector<std::string>> commands = {
+        {"remove-dc"}, {"normalize", "--db", "-3"}, {"amplify", "--peak", "0.9"}, {"reverse"},
+        {"echo", "--delay", std::to_string(pick % 40)}, {"speed", "--rate", pick % 2 ? "0.7" : "1.3"},
+        {"snips", "--seed", std::to_string(pick), "--length", "50", "--reps", "2"}};
+    for (const std::vector<std::string>& c : commands) {
+        std::vector<std::string> args = {"apply"};
+        args.insert(args.end(), c.begin(), c.end());
+        args.insert(args.end(), {in, out});
+        const CliParse parse = parseCliArgs(args);
+        if (!parse.command)
+            std::abort();
+        std::ostringstream report, errors;
+        if (runCli(*parse.command, report, errors) != 0)
+            std::abort(); // the window read this file: the command must too
+        const Samples expected =
+            applyEffect(*parse.command->effect, parse.command->settings, read.samples);
+        if (!sameBits(wav::readFile(out).samples, expected)) {
+            std::fprintf(stderr, "streamed %s differs from the window's result\n", c[0].c_str());
+            std::abort();
+        }
+    }
+    return 0;
+}
