@@ -1,5 +1,7 @@
 #include "app/state.h"
 
+#include "app/clip_reports.h"
+
 #include "wav/wav_file.h"
 
 #include <QDebug>
@@ -43,10 +45,12 @@ void doReverse() { veffect.publish(reverse(vsamps)); }
 
 void doEchos() {
     Samples out = echo(vsamps, {echo_num, echo_delay, echo_damp});
+    std::vector<std::uint64_t> above;
     for (std::size_t i = 0; i < out.size(); ++i)
         if (out[i] > 1.0)
-            qDebug() << quint64(i) << " clipped ";
+            above.push_back(i);
     veffect.publish(std::move(out));
+    clipReports().post(std::move(above));
 }
 
 void doChangeSpeed(double rate) { veffect.publish(changeSpeed(vsamps, rate)); }

@@ -3,6 +3,7 @@
 #include "app/state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 // Defined in this order: the RTA constructor fills oParams and the flags of options.
@@ -11,6 +12,20 @@ RtAudio::StreamParameters oParams;
 RTA rta;
 std::atomic<std::uint64_t> playPos{0};
 RtAudio dac(RtAudio::UNSPECIFIED);
+
+namespace {
+
+std::atomic<std::thread::id> operationThread{};
+
+// The first failure since the stream was opened. The text is written once, before the
+// flag is raised, and read only after it is seen raised.
+std::atomic<bool> failed{false};
+std::atomic<bool> failing{false}; // the text is being written
+char failureText[512];
+
+bool isUnderrun(const std::string& text) { return text.find("underrun") != std::string::npos; }
+
+} // namespace
 
 RTA::RTA() {
     oParams.deviceId = 0;
@@ -21,10 +36,14 @@ RTA::RTA() {
 
 int rtCallback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioStreamStatus status,
                void*) {
+    auto* out = static_cast<double*>(outputBuffer);
+    if (failed.load(std::memory_order_acquire)) {
+        std::fill(out, out + nFrames, 0.0);
+        return 2;
+    }
     if (status)
         std::cout << "Stream underflow detected!" << std::endl;
 
-    auto* out = static_cast<double*>(outputBuffer);
     const Samples* samples = veffect.acquire();
     const std::uint64_t size = samples->size();
     std::uint64_t pos = playPos.load();
@@ -41,7 +60,35 @@ int rtCallback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioS
     return next >= size ? 1 : 0;
 }
 
-void errorCallback(RtAudioError::Type, const std::string& errorText) {
+void errorCallback(RtAudioError::Type type, const std::string& errorText) {
+    const bool operation = std::this_thread::get_id() == operationThread.load();
+    if (!operation && !(type == RtAudioError::WARNING && isUnderrun(errorText))) {
+        // Only the first failure is told; the stream ends on the callback's next call.
+        if (failing.exchange(true))
+            return;
+        const std::size_t length = std::min(errorText.size(), sizeof failureText - 1);
+        std::memcpy(failureText, errorText.data(), length);
+        failureText[length] = '\0';
+        failed.store(true, std::memory_order_release);
+    }
     std::cout << "in errorCallback" << std::endl;
     std::cerr << '\n' << errorText << "\n\n";
+}
+
+void setStreamOperationThread(std::thread::id id) { operationThread.store(id); }
+
+bool streamFailed() { return failed.load(std::memory_order_acquire); }
+
+std::string streamFailure() { return streamFailed() ? std::string(failureText) : std::string(); }
+
+void clearStreamFailure() {
+    failed.store(false);
+    failing.store(false);
+}
+
+void openOutputStream() {
+    if (rta.device == 0)
+        oParams.deviceId = dac.getDefaultOutputDevice();
+    dac.openStream(&oParams, nullptr, RTAUDIO_FLOAT64, rta.sampleRate, &rta.bufferFrames,
+                   &rtCallback, nullptr, &options, &errorCallback);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // The settings of the one output stream: mono, 44100 Hz, 512-frame buffers requested,
 // the default output device.
@@ -25,10 +26,28 @@ extern RtAudio dac;
 extern std::atomic<std::uint64_t> playPos;
 
 // The render callback: copies the next samples to the device, silence after the last,
-// and asks RtAudio to finish after the buffer that holds the last sample.
+// and asks RtAudio to finish after the buffer that holds the last sample. Once the
+// stream has failed it plays nothing more and asks RtAudio to abort the stream.
 int rtCallback(void* outputBuffer, void* inputBuffer, unsigned int nFrames, double streamTime,
                RtAudioStreamStatus status, void* userData);
 
 // Problems RtAudio meets once the stream is open. They are printed, never thrown: this
-// may run on the audio thread, where an exception would end the process.
+// may run on the audio thread, where an exception would end the process. A warning of
+// an operation the program called (Play on a running stream) is printed each time. A
+// problem met on the audio side, but for an underrun, which RtAudio recovers from, is a
+// failure of the stream (a sound server gone): the first one is printed and kept, the
+// callback then ends the stream, and those that follow it are not printed.
 void errorCallback(RtAudioError::Type type, const std::string& errorText);
+
+// The thread the program's own stream operations run on (see StreamControl): errors
+// reported there are those of the operations.
+void setStreamOperationThread(std::thread::id id);
+
+// Whether the stream has failed since it was last opened, and why.
+bool streamFailed();
+std::string streamFailure();
+// Before the stream is opened again.
+void clearStreamFailure();
+
+// Opens the one output stream with the settings above; throws RtAudioError.
+void openOutputStream();

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "app/clip_reports.h"
 #include "app/state.h"
 #include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
@@ -44,6 +45,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), form(new MainWind
 MainWindow::~MainWindow() {
     form.reset();
     close_dac_stream();
+    // Echo's lines still queued get a moment, not the user's patience.
+    clipReports().finish(std::chrono::milliseconds(1000));
 }
 
 void MainWindow::on_actionOpen_triggered() {

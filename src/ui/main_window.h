@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/stream_control.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -43,6 +45,8 @@ class MainWindow : public QMainWindow {
     // device at all.
     void open_dac_stream();
     void close_dac_stream();
+    void showStreamOutcome(const StreamControl::Result& result, const QString& failed);
 
     std::unique_ptr<MainWindowForm> form;
+    bool failureShown = false; // the stream's last failure is in the status bar
 };

@@ -1,24 +1,51 @@
 // The window's side of playback: opening the one output stream as the window is
-// built, Play, Stop, and closing the stream when the window goes. Errors RtAudio
-// raises here are printed, never allowed to end the program.
+// built, Play, Stop, and closing the stream when the window goes. The operations run
+// through the stream control, which waits for the sound server only so long: past that,
+// or when an operation fails, the status bar says so and the window goes on.
 #include "playback/playback.h"
+#include "playback/stream_control.h"
 #include "ui/main_window.h"
+
+#include <QStatusBar>
+#include <QTimer>
 
 #include <cstdlib>
 #include <iostream>
 
 namespace {
 
-// Runs an RtAudio operation; an error it raises is printed and the program goes on.
-template <class Operation> void printingErrors(Operation operation) {
+// Runs an RtAudio operation; an error it raises is printed and becomes its text.
+template <class Operation> std::string printingErrors(Operation operation) {
     try {
         operation();
+        return {};
     } catch (const RtAudioError& error) {
         error.printMessage();
+        return error.getMessage();
     }
 }
 
+std::string openStream() {
+    const std::string error = printingErrors(openOutputStream);
+    if (!error.empty() && dac.isStreamOpen())
+        printingErrors([] { dac.closeStream(); });
+    return error;
+}
+
 } // namespace
+
+// Tells in the status bar what went wrong with an operation on the stream.
+void MainWindow::showStreamOutcome(const StreamControl::Result& result, const QString& failed) {
+    if (result.outcome == StreamControl::Outcome::Done) {
+        if (!result.error.empty())
+            statusBar()->showMessage(failed.arg(QString::fromStdString(result.error)));
+        return;
+    }
+    statusBar()->showMessage(result.outcome == StreamControl::Outcome::TimedOut
+                                 ? tr("The sound server does not answer; it was given %1 seconds")
+                                       .arg(kStreamBound.count() / 1000.0)
+                                 : tr("The sound server has still not answered"));
+}
 
 void MainWindow::open_dac_stream() {
     if (dac.isStreamOpen())
@@ -28,33 +55,60 @@ void MainWindow::open_dac_stream() {
         std::exit(1);
     }
     dac.showWarnings(true);
-    if (rta.device == 0)
-        oParams.deviceId = dac.getDefaultOutputDevice();
-    try {
-        dac.openStream(&oParams, nullptr, RTAUDIO_FLOAT64, rta.sampleRate, &rta.bufferFrames,
-                       &rtCallback, nullptr, &options, &errorCallback);
-    } catch (const RtAudioError& error) {
-        error.printMessage();
-        if (dac.isStreamOpen())
-            dac.closeStream();
-    }
+    showStreamOutcome(streamControl().run(openStream, kStreamBound),
+                      tr("Cannot open the sound output: %1"));
+
+    // A failure met while playing is told where the user looks.
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this] {
+        if (streamFailed() && !failureShown) {
+            failureShown = true;
+            statusBar()->showMessage(
+                tr("Playback stopped: %1").arg(QString::fromStdString(streamFailure())));
+        }
+    });
+    watch->start(100);
 }
 
 void MainWindow::on_pushButton_Play_clicked() {
     playPos = 0;
-    printingErrors([] { dac.startStream(); });
+    failureShown = false;
+    showStreamOutcome(streamControl().run(
+                          [] {
+                              // A failed or never opened stream is opened afresh, with the
+                              // settings it was first opened with.
+                              if (streamFailed() || !dac.isStreamOpen()) {
+                                  if (dac.isStreamOpen())
+                                      printingErrors([] { dac.closeStream(); });
+                                  clearStreamFailure();
+                                  if (std::string error = openStream(); !error.empty())
+                                      return error;
+                              }
+                              return printingErrors([] { dac.startStream(); });
+                          },
+                          kStreamBound),
+                      tr("Cannot play: %1"));
 }
 
 void MainWindow::on_pushButton_stop_clicked() {
-    printingErrors([] {
-        if (dac.isStreamRunning())
-            dac.stopStream();
-    });
+    showStreamOutcome(streamControl().run(
+                          [] {
+                              return printingErrors([] {
+                                  if (dac.isStreamRunning())
+                                      dac.stopStream();
+                              });
+                          },
+                          kStreamBound),
+                      tr("Cannot stop: %1"));
 }
 
 void MainWindow::close_dac_stream() {
-    printingErrors([] {
-        if (dac.isStreamOpen())
-            dac.closeStream();
-    });
+    streamControl().run(
+        [] {
+            return printingErrors([] {
+                if (dac.isStreamOpen())
+                    dac.closeStream();
+            });
+        },
+        kStreamBound);
 }

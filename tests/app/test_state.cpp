@@ -1,3 +1,4 @@
+#include "app/clip_reports.h"
 #include "app/state.h"
 
 #include "wav/wav_file.h"
@@ -117,7 +118,22 @@ TEST_F(State, EchoReportsEverySampleAboveOneOnTheDebugStream) {
     echo_delay = 1.0;
     doEchos();
     EXPECT_EQ(veffect.current().size(), 47u + 88u);
+    clipReports().flush();
     EXPECT_EQ(debugLines, QStringList{"44  clipped "});
+
+    // The lines of two Applies in a row come out whole and in order, each in sample
+    // order, though they are written after Apply returns.
+    debugLines.clear();
+    vsamps = Samples(20000, 0.9);
+    doEchos();
+    vsamps = x;
+    doEchos();
+    clipReports().flush();
+    QStringList expected;
+    for (int i = 44; i < 20000; ++i)
+        expected << QString::number(i) + "  clipped ";
+    expected << "44  clipped ";
+    EXPECT_EQ(debugLines, expected);
     vsamps.clear();
 }
 

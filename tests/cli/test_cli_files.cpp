@@ -210,9 +210,9 @@ TEST_F(CliFiles, DecoderNotesDoNotReachStandardError) {
         }
     }
     truncateTo(mp3, std::filesystem::file_size(mp3) / 2);
-    for (const QStringList& args : {QStringList{"stats", QString::fromStdString(mp3)},
-                                    QStringList{"apply", "reverse", QString::fromStdString(mp3),
-                                                file("out.wav")}}) {
+    for (const QStringList& args :
+         {QStringList{"stats", QString::fromStdString(mp3)},
+          QStringList{"apply", "reverse", QString::fromStdString(mp3), file("out.wav")}}) {
         const Outcome r = cli(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();

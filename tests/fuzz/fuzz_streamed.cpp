@@ -44,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const unsigned pick = size ? data[size - 1] : 0;
     const std::vector<std::vector<std::string>> commands = {
-        {"remove-dc"}, {"normalize", "--db", "-3"}, {"amplify", "--peak", "0.9"}, {"reverse"},
-        {"echo", "--delay", std::to_string(pick % 40)}, {"speed", "--rate", pick % 2 ? "0.7" : "1.3"},
+        {"remove-dc"},
+        {"normalize", "--db", "-3"},
+        {"amplify", "--peak", "0.9"},
+        {"reverse"},
+        {"echo", "--delay", std::to_string(pick % 40)},
+        {"speed", "--rate", pick % 2 ? "0.7" : "1.3"},
         {"snips", "--seed", std::to_string(pick), "--length", "50", "--reps", "2"}};
     for (const std::vector<std::string>& c : commands) {
         std::vector<std::string> args = {"apply"};

@@ -14,7 +14,9 @@ unset PULSE_SERVER
 case $action in
 start)
   pulseaudio --kill 2>/dev/null || true
-  rm -f "$dir/native"
+  # A server killed outright leaves its pid file, and may linger unreaped: this
+  # directory's server is started afresh either way.
+  rm -f "$dir/native" "$dir/pulse/pid"
   pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --use-pid-file=yes \
     --load="module-null-sink sink_name=capture rate=44100 channels=1 format=float32le norewinds=1" \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \

@@ -1,10 +1,14 @@
 #include "app/state.h"
 #include "playback/playback.h"
+#include "playback/stream_control.h"
 
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,13 +108,92 @@ TEST(PlaybackSettings, AreMonoAt44100HzWith512FrameBuffersAndTheSpecifiedFlagVal
     EXPECT_EQ(options.flags, 13u);
 }
 
-TEST(PlaybackErrors, ArePrintedNeverThrown) {
+// Warnings of the program's own operations (Play on a running stream) are printed each
+// time, as RtAudio gives them.
+TEST(PlaybackErrors, OfOperationsArePrintedNeverThrown) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(errorCallback(RtAudioError::WARNING, "just a warning"));
-    EXPECT_NO_THROW(errorCallback(RtAudioError::SYSTEM_ERROR, "device gone"));
+    const auto result = streamControl().run(
+        [] {
+            errorCallback(RtAudioError::WARNING, "just a warning");
+            errorCallback(RtAudioError::WARNING, "another warning");
+            return std::string();
+        },
+        kStreamBound);
+    EXPECT_EQ(result.outcome, StreamControl::Outcome::Done);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "in errorCallback\nin errorCallback\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\njust a warning\n\n\ndevice gone\n\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\njust a warning\n\n\nanother warning\n\n");
+    EXPECT_FALSE(streamFailed());
+}
+
+// A problem met on the audio side (a sound server gone) is a failure: told once, kept
+// for the window, and the callback ends the stream instead of playing on.
+TEST(PlaybackErrors, AFailureOnTheAudioSideEndsTheStreamAndIsToldOnce) {
+    veffect.publish(Samples(5000, 0.25));
+    playPos = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::thread audio([] {
+        for (int i = 0; i < 1000; ++i)
+            errorCallback(RtAudioError::WARNING, "audio write error, Connection terminated.");
+        errorCallback(RtAudioError::SYSTEM_ERROR, "error flushing output device");
+    });
+    audio.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "in errorCallback\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\naudio write error, Connection terminated.\n\n");
+    ASSERT_TRUE(streamFailed());
+    EXPECT_EQ(streamFailure(), "audio write error, Connection terminated.");
+
+    std::vector<double> buffer(kFrames, 99.0);
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 2);
+    EXPECT_EQ(buffer, std::vector<double>(kFrames, 0.0));
+    EXPECT_EQ(playPos.load(), 0u);
+
+    // Opened again, the stream plays.
+    clearStreamFailure();
+    EXPECT_EQ(rtCallback(buffer.data(), nullptr, kFrames, 0.0, 0, nullptr), 0);
+    EXPECT_EQ(buffer.front(), 0.25);
+    EXPECT_EQ(playPos.load(), kFrames);
+    veffect.publish(Samples());
+}
+
+// An underrun, which RtAudio recovers from, is printed and playback goes on.
+TEST(PlaybackErrors, AnUnderrunIsNotAFailure) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::thread audio([] {
+        errorCallback(RtAudioError::WARNING,
+                      "RtApiAlsa::callbackEvent: audio write error, underrun.");
+    });
+    audio.join();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "in errorCallback\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(streamFailed());
+}
+
+// An operation that outlasts its bound holds the control's thread, not its caller; the
+// next one is refused at once until it ends.
+TEST(StreamControlBound, AnOperationPastItsBoundIsLeftRunning) {
+    StreamControl control;
+    std::atomic<bool> release{false};
+    auto result = control.run(
+        [&] {
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::string();
+        },
+        std::chrono::milliseconds(50));
+    EXPECT_EQ(result.outcome, StreamControl::Outcome::TimedOut);
+    EXPECT_TRUE(control.stuck());
+    result = control.run([] { return std::string("never run"); }, std::chrono::milliseconds(50));
+    EXPECT_EQ(result.outcome, StreamControl::Outcome::Busy);
+    release = true;
+    while (control.stuck())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    result = control.run([] { return std::string("its error"); }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(result.outcome, StreamControl::Outcome::Done);
+    EXPECT_EQ(result.error, "its error");
 }
 
 } // namespace

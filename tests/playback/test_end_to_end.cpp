@@ -3,20 +3,31 @@
 #include "app/state.h"
 #include "effects/effects.h"
 #include "playback/playback.h"
+#include "playback/stream_control.h"
 #include "ui/main_window.h"
 
 #include "file_dialog_driver.h"
 #include "fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TestPlaybackEndToEnd : public QObject {
     Q_OBJECT
@@ -53,6 +64,86 @@ class TestPlaybackEndToEnd : public QObject {
             QTest::qWait(20);
         }
         return !dac.isStreamRunning();
+    }
+
+    // A PulseAudio server of this test's own, which it may kill, stop and start again;
+    // the window reaches it through PULSE_SERVER while it lives.
+    struct PrivateServer {
+        QString dir;
+        QByteArray previous = qgetenv("PULSE_SERVER");
+        explicit PrivateServer(const QString& path) : dir(path) {
+            start();
+            qputenv("PULSE_SERVER", ("unix:" + dir + "/native").toUtf8());
+        }
+        ~PrivateServer() {
+            signal(SIGCONT);
+            QProcess::execute(WAVFX_AUDIO_SCRIPT, {"stop", dir});
+            qputenv("PULSE_SERVER", previous);
+        }
+        void start() { QCOMPARE(QProcess::execute(WAVFX_AUDIO_SCRIPT, {"start", dir}), 0); }
+        void signal(int number) {
+            QFile pidFile(dir + "/pulse/pid");
+            if (pidFile.open(QIODevice::ReadOnly))
+                ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), number);
+        }
+        void killNow() {
+            signal(SIGKILL);
+            QTest::qWait(200);
+        }
+    };
+
+    // What this process writes to standard output and error meanwhile, kept in a file.
+    struct CapturedOutput {
+        int fd;
+        int saved;
+        QString path;
+        CapturedOutput(int which, const QString& file) : fd(which), path(file) {
+            std::fflush(nullptr);
+            saved = ::dup(fd);
+            const int out =
+                ::open(file.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(out, fd);
+            ::close(out);
+        }
+        int lines() {
+            std::cout.flush();
+            std::cerr.flush();
+            std::fflush(nullptr);
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll().count('\n');
+        }
+        ~CapturedOutput() {
+            std::fflush(nullptr);
+            ::dup2(saved, fd);
+            ::close(saved);
+        }
+    };
+
+    static double cpuSeconds() {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int ms) {
+        for (int waited = 0; waited < ms; waited += 20) {
+            if (condition())
+                return true;
+            QTest::qWait(20);
+        }
+        return condition();
+    }
+
+    // A minute of distinct values, each exact as a 32-bit float.
+    QString minuteRamp(std::vector<double>& x) {
+        x.resize(44100 * 60);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.125 + double(i % 1000000) / 8388608.0;
+        const QString path = dir.filePath("44100-1-double-minute.wav");
+        fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, x);
+        return path;
     }
 
   private slots:
@@ -136,6 +227,95 @@ class TestPlaybackEndToEnd : public QObject {
         for (const std::size_t at : starts)
             for (std::size_t i = 0; i < 100; ++i)
                 QVERIFY2(heard[at + i] == float(x[i]), qPrintable(QString("sample %1").arg(i)));
+    }
+
+    // The server dies while a sound plays: the stream ends at its first error, with one
+    // message, the window says so and idles; once the server is back, Play plays the
+    // sound from its first sample on a stream opened afresh.
+    void aServerThatDiesStopsPlaybackAndPlayStartsAgainOnceItIsBack() {
+        PrivateServer server(dir.filePath("dying-server"));
+        std::vector<double> x;
+        const QString path = minuteRamp(x);
+        MainWindow window;
+        QVERIFY(dac.isStreamOpen());
+        answerNextFileDialog(path);
+        window.findChild<QPushButton*>("pushButton_open")->click();
+        auto* play = window.findChild<QPushButton*>("pushButton_Play");
+        {
+            CapturedOutput out(STDOUT_FILENO, dir.filePath("dying-stdout.txt"));
+            CapturedOutput err(STDERR_FILENO, dir.filePath("dying-stderr.txt"));
+            play->click();
+            QTest::qWait(300);
+            QVERIFY(playPos.load() > 0);
+            server.killNow();
+            QVERIFY(waitFor(
+                [&] {
+                    return window.statusBar()->currentMessage().startsWith("Playback stopped: ");
+                },
+                3000));
+            QTest::qWait(300);
+            const std::uint64_t stoppedAt = playPos.load();
+            const double cpu = cpuSeconds();
+            QTest::qWait(1000);
+            QVERIFY2(cpuSeconds() - cpu < 0.2, "the process is not idle after the failure");
+            QCOMPARE(playPos.load(), stoppedAt);
+            QVERIFY2(out.lines() <= 5, qPrintable(QString::number(out.lines())));
+            QVERIFY2(err.lines() <= 10, qPrintable(QString::number(err.lines())));
+        }
+
+        server.start();
+        Capture capture(dir.filePath("capture-after-restart.raw"));
+        play->click();
+        QTest::qWait(500);
+        QVERIFY(window.statusBar()->currentMessage().isEmpty() ||
+                !window.statusBar()->currentMessage().startsWith("Cannot play"));
+        window.findChild<QPushButton*>("pushButton_stop")->click();
+        QTest::qWait(200);
+        const std::vector<float> heard = capture.stop();
+        std::size_t start = 0;
+        while (start < heard.size() && heard[start] == 0.0f)
+            ++start;
+        QVERIFY2(start + 100 <= heard.size(), "nothing was heard after the server came back");
+        for (std::size_t i = 0; i < 100; ++i)
+            QVERIFY2(heard[start + i] == float(x[i]), qPrintable(QString("sample %1").arg(i)));
+    }
+
+    // The server stalls: Stop and closing the window wait for it no longer than the bound,
+    // and the window says so.
+    void aStalledServerHoldsNeitherStopNorQuit() {
+        PrivateServer server(dir.filePath("stalled-server"));
+        std::vector<double> x;
+        const QString path = minuteRamp(x);
+        {
+            MainWindow window;
+            answerNextFileDialog(path);
+            window.findChild<QPushButton*>("pushButton_open")->click();
+            window.findChild<QPushButton*>("pushButton_Play")->click();
+            QTest::qWait(300);
+            server.signal(SIGSTOP);
+            QElapsedTimer timer;
+            timer.start();
+            window.findChild<QPushButton*>("pushButton_stop")->click();
+            QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY(window.statusBar()->currentMessage().startsWith(
+                "The sound server does not answer"));
+            timer.restart();
+            window.findChild<QPushButton*>("pushButton_Play")->click();
+            QVERIFY(timer.elapsed() < 3000);
+            QVERIFY(window.statusBar()->currentMessage().startsWith("The sound server"));
+            timer.restart();
+        }
+        QVERIFY(streamControl().stuck());
+        server.signal(SIGCONT);
+        QVERIFY(waitFor([] { return !streamControl().stuck(); }, 10000));
+        // What the stalled operations left is closed before the next test.
+        streamControl().run(
+            [] {
+                if (dac.isStreamOpen())
+                    dac.closeStream();
+                return std::string();
+            },
+            kStreamBound);
     }
 
     void cleanup() {

@@ -1,0 +1,73 @@
+#include "app/clip_reports.h"
+
+#include <QDebug>
+
+ClipReports::~ClipReports() { finish(std::chrono::milliseconds(1000)); }
+
+void ClipReports::post(std::vector<std::uint64_t> positions) {
+    if (positions.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stop_)
+        return;
+    queue_.push_back(std::move(positions));
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { loop(); });
+    wake_.notify_one();
+}
+
+void ClipReports::flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
+}
+
+void ClipReports::finish(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait_until(lock, deadline, [this] { return queue_.empty() && !writing_; });
+    stop_ = true;
+    stopping_ = true;
+    queue_.clear();
+    wake_.notify_one();
+    // The writer stops at its next line, unless a write of its own is blocked (a
+    // terminal that does not read): then it is left to the end of the process.
+    const bool stopped =
+        idle_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !writing_; });
+    lock.unlock();
+    if (!thread_.joinable())
+        return;
+    if (stopped)
+        thread_.join();
+    else
+        thread_.detach();
+}
+
+void ClipReports::loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_)
+            break;
+        const std::vector<std::uint64_t> positions = std::move(queue_.front());
+        queue_.pop_front();
+        writing_ = true;
+        lock.unlock();
+        for (const std::uint64_t i : positions) {
+            qDebug() << quint64(i) << " clipped ";
+            if (stopping_.load(std::memory_order_relaxed))
+                break;
+        }
+        lock.lock();
+        writing_ = false;
+        idle_.notify_all();
+    }
+    writing_ = false;
+    idle_.notify_all();
+}
+
+ClipReports& clipReports() {
+    // Never destroyed: the window finishes it as it closes, and a writer blocked on a
+    // terminal may outlive that.
+    static ClipReports* reports = new ClipReports;
+    return *reports;
+}
