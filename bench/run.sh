@@ -8,7 +8,7 @@ shift || true
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWAVFX_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench >/dev/null
+cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench window_echo >/dev/null
 
 # Deterministic inputs: SoX's repeatable seed, no dither. Generated, never committed.
 data=bench/data
@@ -30,3 +30,19 @@ python3 bench/bench.py build-bench/src/wavfx-cli "$data" bench/out "$runs" "${in
 
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
+
+# The window held by Echo's debug lines: a loud sound with millions of them against a
+# quiet one with none, stderr to a file and to a pty, on a sound server of its own.
+echo
+server=$(mktemp -d)
+out=$(mktemp -d)
+trap 'tests/playback/test_audio_server.sh stop "$server"; rm -rf "$server" "$out"' EXIT
+tests/playback/test_audio_server.sh start "$server"
+export PULSE_SERVER=unix:$server/native
+for sound in quiet loud; do
+  build-bench/bench/window_echo "$sound" 2>"$out/stderr" | sed 's/^/stderr to a file, /'
+  echo "  lines on stderr: $(grep -c ' clipped ' "$out/stderr" || true)"
+  script -qc "build-bench/bench/window_echo $sound" /dev/null >"$out/pty" </dev/null
+  grep -a 'window answered' "$out/pty" | tr -d '\r' | sed 's/^/stderr to a pty, /'
+  echo "  lines on the pty: $(grep -ac ' clipped ' "$out/pty" || true)"
+done

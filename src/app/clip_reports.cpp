@@ -2,10 +2,19 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 ClipReports::~ClipReports() { finish(std::chrono::milliseconds(1000)); }
 
-void ClipReports::post(std::vector<std::uint64_t> positions) {
-    if (positions.empty())
+ClipReports::Mask ClipReports::above(const Samples& samples, double level) {
+    Mask mask((samples.size() + 63) / 64, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        mask[i / 64] |= std::uint64_t(samples[i] > level) << (i % 64);
+    return mask;
+}
+
+void ClipReports::post(Mask positions) {
+    if (std::all_of(positions.begin(), positions.end(), [](std::uint64_t w) { return w == 0; }))
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_)
@@ -48,15 +57,14 @@ void ClipReports::loop() {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (stop_)
             break;
-        const std::vector<std::uint64_t> positions = std::move(queue_.front());
+        const Mask positions = std::move(queue_.front());
         queue_.pop_front();
         writing_ = true;
         lock.unlock();
-        for (const std::uint64_t i : positions) {
-            qDebug() << quint64(i) << " clipped ";
-            if (stopping_.load(std::memory_order_relaxed))
-                break;
-        }
+        for (std::size_t word = 0; word < positions.size() && !stopping_.load(); ++word)
+            for (std::uint64_t bits = positions[word]; bits != 0; bits &= bits - 1)
+                qDebug() << quint64(word * 64 + std::uint64_t(__builtin_ctzll(bits)))
+                         << " clipped ";
         lock.lock();
         writing_ = false;
         idle_.notify_all();

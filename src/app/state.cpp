@@ -45,10 +45,7 @@ void doReverse() { veffect.publish(reverse(vsamps)); }
 
 void doEchos() {
     Samples out = echo(vsamps, {echo_num, echo_delay, echo_damp});
-    std::vector<std::uint64_t> above;
-    for (std::size_t i = 0; i < out.size(); ++i)
-        if (out[i] > 1.0)
-            above.push_back(i);
+    ClipReports::Mask above = ClipReports::above(out, 1.0);
     veffect.publish(std::move(out));
     clipReports().post(std::move(above));
 }

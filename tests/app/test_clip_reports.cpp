@@ -1,0 +1,68 @@
+#include "app/clip_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex linesMutex;
+QStringList lines;
+std::atomic<int> slowness{0}; // milliseconds a line takes to write
+
+void slowTerminal(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowness.load()));
+    std::lock_guard<std::mutex> lock(linesMutex);
+    lines << message;
+}
+
+class Reports : public testing::Test {
+  protected:
+    void SetUp() override {
+        lines.clear();
+        previous_ = qInstallMessageHandler(slowTerminal);
+    }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(Reports, TheMaskHoldsThePositionsAboveTheLevel) {
+    Samples x(130, 0.5);
+    x[0] = x[63] = x[64] = x[129] = 1.5;
+    x[100] = 1.0;
+    const ClipReports::Mask mask = ClipReports::above(x, 1.0);
+    ASSERT_EQ(mask.size(), 3u);
+    EXPECT_EQ(mask[0], (std::uint64_t(1) << 63) | 1u);
+    EXPECT_EQ(mask[1], 1u);
+    EXPECT_EQ(mask[2], std::uint64_t(1) << 1);
+
+    slowness = 0;
+    ClipReports reports;
+    reports.post(mask);
+    reports.flush();
+    EXPECT_EQ(lines, (QStringList{"0  clipped ", "63  clipped ", "64  clipped ", "129  clipped "}));
+}
+
+// Lines still to write when the window closes get about a second, not the hours a slow
+// terminal would take.
+TEST_F(Reports, FinishingWaitsForTheLinesOnlySoLong) {
+    slowness = 2;
+    ClipReports reports;
+    reports.post(ClipReports::Mask(1000, ~std::uint64_t(0))); // 64,000 lines: two minutes
+    const auto start = std::chrono::steady_clock::now();
+    reports.finish(std::chrono::milliseconds(1000));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    std::lock_guard<std::mutex> lock(linesMutex);
+    EXPECT_GT(lines.size(), 0);
+    EXPECT_LT(lines.size(), 64000);
+}
+
+} // namespace
