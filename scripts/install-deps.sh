@@ -10,7 +10,8 @@ packages=(
   pulseaudio pulseaudio-utils xvfb xauth
   sox hyperfine time
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils man-db
+  dpkg-dev desktop-file-utils man-db lintian appstream bash-completion
+  parallel jq util-linux
 )
 
 missing=()

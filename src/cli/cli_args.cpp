@@ -57,43 +57,83 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
 
 CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
-CliParse parseApply(const std::vector<std::string>& args) {
-    CliCommand command;
-    command.kind = CliCommand::Kind::Apply;
-    if (args.size() < 2)
-        return fail("apply needs an effect, an input and an output file");
-    command.effect = findEffect(args[1]);
-    if (!command.effect)
-        return fail("unknown effect '" + args[1] + "'");
+// An option of the command itself (not of an effect); returns an error text, empty on
+// success, and sets `taken` when it was one.
+std::string setCommandOption(CliCommand& command, const std::string& name, const std::string& value,
+                             bool& taken) {
+    taken = true;
+    if (name == "--out-dir") {
+        if (value.empty())
+            return "--out-dir needs a folder";
+        command.outDir = value;
+        return {};
+    }
+    if (name == "-j" || name == "--jobs") {
+        const auto jobs = parseNumber<unsigned>(value);
+        if (!jobs || *jobs < 1 || *jobs > 1024)
+            return name + " needs a whole number in 1..1024, not '" + value + "'";
+        command.jobs = *jobs;
+        return {};
+    }
+    taken = false;
+    return {};
+}
 
-    std::vector<std::string> files;
+// The arguments after the command's own words: flags, options with values (--name VALUE
+// or --name=VALUE) and files; "-" is a file (standard input or output), "--" ends the
+// options.
+CliParse parseArguments(CliCommand command, const std::vector<std::string>& args, std::size_t from,
+                        const std::string& verb) {
     bool optionsEnded = false;
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            files.push_back(arg);
+            command.inputs.push_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
+        if (arg == "--quiet" || arg == "-q") {
+            command.quiet = true;
+            continue;
+        }
+        if (arg == "--json" && command.kind != CliCommand::Kind::Apply) {
+            command.json = true;
+            continue;
+        }
+        if (command.kind != CliCommand::Kind::Apply)
+            return fail("unknown option '" + arg + "' for " + verb);
         std::string name = arg, value;
         if (const auto eq = arg.find('='); eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
+        } else if (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '-') {
+            name = "-j";
+            value = arg.substr(2);
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
             return fail("option '" + arg + "' needs a value");
         }
-        if (std::string error = setOption(command, name, value); !error.empty())
+        bool taken = false;
+        std::string error = setCommandOption(command, name, value, taken);
+        if (!taken)
+            error = setOption(command, name, value);
+        if (!error.empty())
             return fail(error);
     }
-    if (files.size() != 2)
-        return fail("apply needs exactly one input and one output file");
-    command.input = files[0];
-    command.output = files[1];
+    if (command.inputs.empty())
+        return fail(verb + " needs a file");
+    if (command.kind == CliCommand::Kind::Apply && command.outDir.empty()) {
+        if (command.inputs.size() != 2)
+            return fail("apply needs one input and one output file, or --out-dir and inputs");
+        command.output = command.inputs.back();
+        command.inputs.pop_back();
+    }
+    if (command.jobs != 0 && command.outDir.empty())
+        return fail("-j goes with --out-dir");
     return {command, {}};
 }
 
@@ -101,12 +141,16 @@ CliParse parseApply(const std::vector<std::string>& args) {
 
 std::string cliUsage() {
     std::string usage = R"(Usage:
-  wavfx-cli info FILE            the file information lines of FILE
-  wavfx-cli stats [--json] FILE  the statistics lines of FILE's samples as read
-                                 (--json: one JSON object instead)
+  wavfx-cli info [--json] FILE...   the file information lines of each FILE
+                                    (--json: one JSON object a file, its header)
+  wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
+                                    read (--json: one JSON object a file)
   wavfx-cli apply EFFECT [OPTIONS] IN OUT
-                                 read IN, apply EFFECT, save OUT as a mono 44100 Hz
-                                 64-bit float WAV file
+                                    read IN, apply EFFECT, save OUT as a mono
+                                    44100 Hz 64-bit float WAV file
+  wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
+                                    the same for each IN, saved in DIR under its
+                                    name; N files at once (default: one per core)
 )";
     for (const EffectHandler* effect : effectHandlers()) {
         usage += "      " + padded(effect->name, 11) + effect->about + '\n';
@@ -118,7 +162,8 @@ std::string cliUsage() {
     }
     usage += R"(  wavfx-cli --help | --version
 
-A FILE, IN or OUT of - is standard input or output.
+A FILE, IN or OUT of - is standard input or output. --quiet (-q) silences the
+progress line and warnings.
 Options may also be written --name=VALUE; -- ends the options.
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
 )";
@@ -140,24 +185,16 @@ CliParse parseCliArgs(const std::vector<std::string>& args) {
     }
     if (verb == "info" || verb == "stats") {
         command.kind = verb == "info" ? CliCommand::Kind::Info : CliCommand::Kind::Stats;
-        std::vector<std::string> files;
-        bool optionsEnded = false;
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (optionsEnded || args[i] == "-" || args[i].empty() || args[i][0] != '-')
-                files.push_back(args[i]);
-            else if (args[i] == "--")
-                optionsEnded = true;
-            else if (args[i] == "--json" && command.kind == CliCommand::Kind::Stats)
-                command.json = true;
-            else
-                return fail("unknown option '" + args[i] + "' for " + verb);
-        }
-        if (files.size() != 1)
-            return fail(verb + " needs exactly one file");
-        command.input = files[0];
-        return {command, {}};
+        return parseArguments(command, args, 1, verb);
     }
-    if (verb == "apply")
-        return parseApply(args);
+    if (verb == "apply") {
+        command.kind = CliCommand::Kind::Apply;
+        if (args.size() < 2)
+            return fail("apply needs an effect, an input and an output file");
+        command.effect = findEffect(args[1]);
+        if (!command.effect)
+            return fail("unknown effect '" + args[1] + "'");
+        return parseArguments(command, args, 2, verb);
+    }
     return fail("unknown command '" + verb + "'");
 }

@@ -10,11 +10,14 @@
 struct CliCommand {
     enum class Kind { Help, Version, Info, Stats, Apply };
     Kind kind = Kind::Help;
-    bool json = false;                     // stats only
+    bool json = false;                     // info and stats: JSON Lines
+    bool quiet = false;                    // no progress line, no warnings
     const EffectHandler* effect = nullptr; // apply only
     EffectSettings settings;               // apply only: the window's starting values
-    std::string input;
-    std::string output; // apply only
+    std::vector<std::string> inputs;       // one or more
+    std::string output;                    // apply IN OUT
+    std::string outDir;                    // apply --out-dir DIR IN...
+    unsigned jobs = 0;                     // apply --out-dir: files at once (0: one per core)
 };
 
 struct CliParse {

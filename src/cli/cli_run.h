@@ -16,7 +16,9 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err);
 
 // A text with its control characters escaped (\xHH), as messages show file names.
 std::string printable(const std::string& text);
-// One warning line on `err`.
+// Whether warnings are left out (--quiet).
+void setQuiet(bool quiet);
+// One warning line on `err`, unless quiet.
 void warn(std::ostream& err, const std::string& warning);
 
 // One line on `err` naming the file and the reason; returns the exit status 1.

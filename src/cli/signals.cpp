@@ -2,6 +2,7 @@
 
 #include "wav/temp_files.h"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
@@ -9,7 +10,13 @@
 
 namespace {
 
+constexpr int kChildren = 1024;
+std::atomic<int> children[kChildren];
+
 void endRun(int signal) {
+    for (std::atomic<int>& child : children)
+        if (const int pid = child.load(); pid > 0)
+            ::kill(pid, signal);
     wav::removeTempFiles();
     ::_exit(128 + signal);
 }
@@ -23,4 +30,25 @@ void installSignalHandling() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void registerChild(int pid) {
+    for (std::atomic<int>& child : children) {
+        int empty = 0;
+        if (child.compare_exchange_strong(empty, pid))
+            return;
+    }
+}
+
+void forgetChild(int pid) {
+    for (std::atomic<int>& child : children) {
+        int expected = pid;
+        if (child.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
+void forgetChildren() {
+    for (std::atomic<int>& child : children)
+        child.store(0);
 }

@@ -6,3 +6,10 @@
 // (ulimit -f) fails its write instead of ending the process, so that the failure is
 // reported and the partial file removed like any other.
 void installSignalHandling();
+
+// The jobs of a batch, each in a process of its own: a signal that ends the run is
+// passed on to them, so that each removes its own partial file.
+void registerChild(int pid);
+void forgetChild(int pid);
+// In a job: the jobs its parent had started are not its own.
+void forgetChildren();

@@ -102,11 +102,12 @@ StatsSummary summarize(InputSound& sound) {
 
 } // namespace
 
-int streamApply(const CliCommand& command, std::ostream& err) {
+int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
+                std::ostream& err, const std::function<void(double)>& progress) {
     const EffectHandler& effect = *command.effect;
     try {
         std::vector<std::string> warnings;
-        InputSound sound(command.input, warnings);
+        InputSound sound(input, warnings);
         for (const std::string& warning : warnings)
             warn(err, warning);
         std::optional<StatsSummary> measured;
@@ -115,30 +116,32 @@ int streamApply(const CliCommand& command, std::ostream& err) {
         const std::unique_ptr<EffectRun> run =
             effect.start(sound.frames(), command.settings, measured ? &*measured : nullptr);
         const std::uint64_t length = run->length();
-        if (const std::string why = tooLargeToWrite(command.output, length); !why.empty())
-            return cannot(err, "write", command.output, why);
+        if (const std::string why = tooLargeToWrite(output, length); !why.empty())
+            return cannot(err, "write", output, why);
 
         const std::unique_ptr<SoundSource> source = sourceFor(effect.reading, *run, sound);
-        wav::Writer writer(command.output, length);
+        wav::Writer writer(output, length);
         std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
         for (std::uint64_t from = 0; from < length && writer.error().empty();
              from += block.size()) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
             run->flow(std::size_t(from), count, block.data(), *source);
             writer.write(block.data(), count);
+            if (progress)
+                progress(double(from + count) / double(length));
         }
         // The writer keeps its first failure.
         const std::string error = writer.commit();
         if (!error.empty())
-            return cannot(err, "write", command.output, error);
+            return cannot(err, "write", output, error);
     } catch (const std::bad_array_new_length&) {
-        return cannot(err, "process", command.input, "the result would be too long to count");
+        return cannot(err, "process", input, "the result would be too long to count");
     } catch (const std::bad_alloc&) {
-        return cannot(err, "process", command.input, "its samples do not fit in memory");
+        return cannot(err, "process", input, "its samples do not fit in memory");
     } catch (const std::runtime_error& e) {
-        return cannot(err, "read", command.input, e.what());
+        return cannot(err, "read", input, e.what());
     } catch (const std::invalid_argument& e) {
-        return cannot(err, "process", command.input, e.what());
+        return cannot(err, "process", input, e.what());
     }
     return 0;
 }

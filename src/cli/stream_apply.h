@@ -2,7 +2,9 @@
 
 #include "cli/cli_args.h"
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 // Applies the command's effect from IN to OUT a block at a time, feeding its run from
 // the file the way it reads: forwards through a window that slides along the file,
@@ -11,4 +13,6 @@
 // window's effect on the samples as read.
 // Returns the exit status (0, or 1 when a file cannot be read or written, or holds more
 // frames than memory could, which the window would refuse to open).
-int streamApply(const CliCommand& command, std::ostream& err);
+// `progress`, when given, is told the part of the result written after each block.
+int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
+                std::ostream& err, const std::function<void(double)>& progress = {});

@@ -74,7 +74,8 @@ TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
     r = cli({"stats", "--json", in()});
     EXPECT_EQ(r.status, 0);
     const StatsSummary s = summarize(asRead_);
-    EXPECT_TRUE(r.out.startsWith("{\"samples\":3000,\"seconds\":")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith("{\"file\":\"" + in() + "\",\"samples\":3000,\"seconds\":"))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QString("\"max_level\":%1,").arg(s.highest, 0, 'g', 17)));
     EXPECT_TRUE(r.out.contains(QString("\"peak_count\":%1,").arg(s.peakCount())));
 }
@@ -84,9 +85,11 @@ TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNonFiniteValues) {
     ASSERT_EQ(wav::writeFile(empty, Samples()), "");
     const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "{\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
-              "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"file\":\"" + QString::fromStdString(empty) +
+            "\",\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
+            "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
 }
 
 struct ApplyCase {

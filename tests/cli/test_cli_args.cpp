@@ -14,7 +14,7 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     EXPECT_EQ(p.command->settings.echo.count, 2);
     EXPECT_EQ(p.command->settings.echo.delayMs, 120.5);
     EXPECT_EQ(p.command->settings.echo.damp, 0.25);
-    EXPECT_EQ(p.command->input, "in.wav");
+    EXPECT_EQ(p.command->inputs, std::vector<std::string>{"in.wav"});
     EXPECT_EQ(p.command->output, "out.wav");
 
     p = parse(
@@ -27,7 +27,27 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
     ASSERT_TRUE(p.command) << p.error;
     EXPECT_EQ(p.command->settings.normalizeDb, -48.0);
-    EXPECT_EQ(p.command->input, "-in.wav");
+    EXPECT_EQ(p.command->inputs, std::vector<std::string>{"-in.wav"});
+}
+
+TEST(CliArgs, ReadsTheBatchForms) {
+    auto p = parse({"apply", "normalize", "--db", "-1", "--out-dir", "out", "-j4", "a.wav", "b.wav",
+                    "-q", "c.wav"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_EQ(p.command->outDir, "out");
+    EXPECT_EQ(p.command->jobs, 4u);
+    EXPECT_TRUE(p.command->quiet);
+    EXPECT_EQ(p.command->inputs, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_TRUE(p.command->output.empty());
+
+    p = parse({"stats", "--json", "a.wav", "-", "--", "--b.wav"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_TRUE(p.command->json);
+    EXPECT_EQ(p.command->inputs, (std::vector<std::string>{"a.wav", "-", "--b.wav"}));
+
+    p = parse({"info", "--json", "a.wav"});
+    ASSERT_TRUE(p.command) << p.error;
+    EXPECT_TRUE(p.command->json);
 }
 
 TEST(CliArgs, DefaultsAreTheWindowsStartingValues) {
@@ -55,7 +75,9 @@ TEST_P(CliUsageError, IsRejectedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsageError,
     testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate", "a"},
-                    std::vector<std::string>{"info"}, std::vector<std::string>{"info", "a", "b"},
+                    std::vector<std::string>{"info"},
+                    std::vector<std::string>{"apply", "reverse", "-j", "2", "a", "b"},
+                    std::vector<std::string>{"apply", "reverse", "--out-dir", "d", "-j", "0", "a"},
                     std::vector<std::string>{"stats", "--csv", "a"},
                     std::vector<std::string>{"apply", "chorus", "a", "b"},
                     std::vector<std::string>{"apply", "reverse", "a"},

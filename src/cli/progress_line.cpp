@@ -1,0 +1,53 @@
+#include "cli/progress_line.h"
+
+#include <unistd.h>
+
+namespace {
+
+// Carriage return, then erase to the end of the line.
+const std::string kClearLine = "\r\033[K";
+bool progressMayShow = false;
+
+void writeAll(const std::string& text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        const ssize_t done = ::write(STDERR_FILENO, data, size);
+        if (done <= 0)
+            return;
+        data += done;
+        size -= std::size_t(done);
+    }
+}
+
+} // namespace
+
+ProgressLine::ProgressLine(bool quiet)
+    : enabled_(!quiet && ::isatty(STDERR_FILENO)), start_(std::chrono::steady_clock::now()) {
+    progressMayShow = enabled_;
+}
+
+ProgressLine::~ProgressLine() { clear(); }
+
+void ProgressLine::show(const std::string& text) {
+    if (!enabled_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+        return;
+    last_ = now;
+    // Kept within a narrow terminal's width, so that it never wraps.
+    writeAll(kClearLine + text.substr(0, 78));
+    shown_ = true;
+}
+
+void ProgressLine::clear() {
+    if (shown_)
+        writeAll(kClearLine);
+    shown_ = false;
+}
+
+const std::string& clearingPrefix() {
+    static const std::string none;
+    return progressMayShow ? kClearLine : none;
+}

@@ -1,0 +1,205 @@
+// wavfx-cli on many files: reports of each, JSON Lines, a folder of results made on
+// several cores, and what a terminal shows while it works.
+#include "effects/effects.h"
+#include "stats/stats_report.h"
+#include "wav/sfinfo_report.h"
+#include "wav/wav_file.h"
+
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+using namespace cli_runner;
+
+namespace {
+
+class Batch : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i < 5; ++i) {
+            const std::string path = dir_.file("take " + std::to_string(i) + ".wav");
+            const Samples noise = fixtures::noise(20000 + 1000 * std::size_t(i), 30 + i);
+            ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1,
+                                             i == 4 ? 48000 : 44100,
+                                             std::vector<double>(noise.begin(), noise.end())));
+            takes_ << QString::fromStdString(path);
+        }
+    }
+    QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
+
+    fixtures::TempDir dir_;
+    QStringList takes_;
+};
+
+// Each file's report in argument order, under a heading as head and tail write them; a
+// file that cannot be read is one line on stderr, the others are still reported.
+TEST_F(Batch, ReportsOfManyFiles) {
+    const QStringList files = {takes_[0], file("missing.wav"), takes_[1]};
+    Outcome r = cli(QStringList{"stats"} + files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.err).size(), 1);
+    EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + files[1] + "': "));
+    QStringList expected = {"==> " + takes_[0] + " <=="};
+    expected += statsLines(summarize(wav::readFile(takes_[0].toStdString()).samples));
+    expected += "==> " + takes_[1] + " <==";
+    expected += statsLines(summarize(wav::readFile(takes_[1].toStdString()).samples));
+    EXPECT_EQ(lines(r.out), expected);
+    EXPECT_TRUE(r.out.contains("\n\n==> " + takes_[1])) << "a blank line between reports";
+
+    r = cli({"info", takes_[0], takes_[1]});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.out).size(), 2 * 13);
+    EXPECT_EQ(lines(r.out).mid(1, 12), sfInfoLines(wav::readFile(takes_[0].toStdString()).info));
+
+    // One file: its lines alone, as before.
+    r = cli({"stats", takes_[0]});
+    EXPECT_EQ(lines(r.out), statsLines(summarize(wav::readFile(takes_[0].toStdString()).samples)));
+}
+
+// JSON Lines: one object a file, "file" first, numbers a script can use.
+TEST_F(Batch, JsonLinesOfManyFiles) {
+    Outcome r = cli({"stats", "--json", takes_[0], takes_[4]});
+    ASSERT_EQ(r.status, 0);
+    QStringList objects = lines(r.out);
+    ASSERT_EQ(objects.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString path = takes_[i == 0 ? 0 : 4];
+        EXPECT_TRUE(objects[i].startsWith("{\"file\":")) << objects[i].toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(objects[i].toUtf8()).object();
+        EXPECT_EQ(o["file"].toString(), path);
+        const StatsSummary s = summarize(wav::readFile(path.toStdString()).samples);
+        EXPECT_EQ(o["samples"].toDouble(), double(s.samples));
+        EXPECT_EQ(o["max_level"].toDouble(), s.highest);
+    }
+
+    r = cli({"info", "--json", takes_[4]});
+    ASSERT_EQ(r.status, 0);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["file"].toString(), takes_[4]);
+    EXPECT_EQ(o["frames"].toInt(), 24000);
+    EXPECT_EQ(o["sample_rate"].toInt(), 48000);
+    EXPECT_EQ(o["channels"].toInt(), 1);
+    EXPECT_EQ(o["format"].toInt(), 0x10002);
+    EXPECT_EQ(o["container"].toString(), "WAV");
+    EXPECT_EQ(o["encoding"].toString(), "PCM_16");
+    EXPECT_EQ(o["container_name"].toString(), "WAV (Microsoft)");
+    EXPECT_EQ(o["encoding_name"].toString(), "Signed 16 bit PCM");
+    EXPECT_EQ(o["seconds"].toDouble(), 0.5);
+    EXPECT_EQ(o["bytes"].toDouble(), double(std::filesystem::file_size(takes_[4].toStdString())));
+    EXPECT_TRUE(r.err.isEmpty()) << "info has no rate warning";
+}
+
+// A folder of results, on one core or several: each the two-file form's result, one
+// failure does not stop the others, and a summary line ends the run.
+TEST_F(Batch, AFolderOfResults) {
+    const std::string bogus = dir_.file("bogus.wav");
+    std::ofstream(bogus) << "not a sound";
+    QStringList inputs = takes_;
+    inputs.insert(2, QString::fromStdString(bogus));
+    for (const QString jobs : {"1", "3"}) {
+        const QString out = file("out-" + jobs.toStdString());
+        const Outcome r = cli(
+            QStringList{"apply", "echo", "--delay", "20", "--out-dir", out, "-j", jobs} + inputs);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(lines(r.err).contains("wavfx-cli: 5 of 6 files done, 1 failed"))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("cannot read '" + QString::fromStdString(bogus) + "'"));
+        for (const QString& take : takes_) {
+            const std::string name = std::filesystem::path(take.toStdString()).filename();
+            const Samples saved = wav::readFile(out.toStdString() + "/" + name).samples;
+            EXPECT_EQ(
+                fixtures::values(saved),
+                fixtures::values(echo(wav::readFile(take.toStdString()).samples, {4, 20.0, 0.5})))
+                << name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out.toStdString() + "/bogus.wav"));
+    }
+    // --quiet leaves out the warnings (the 48000 Hz take), not the failures.
+    const Outcome r =
+        cli(QStringList{"apply", "reverse", "--quiet", "--out-dir", file("quiet")} + inputs);
+    EXPECT_FALSE(r.err.contains("warning"));
+    EXPECT_TRUE(r.err.contains("cannot read"));
+}
+
+// What would lose work is refused before anything is written.
+TEST_F(Batch, APlanThatWouldOverwriteIsRefused) {
+    std::filesystem::create_directory(dir_.file("other"));
+    const QString twin = file("other/take 0.wav");
+    std::filesystem::copy_file(takes_[0].toStdString(), twin.toStdString());
+    Outcome r = cli({"apply", "reverse", "--out-dir", file("out"), takes_[0], twin});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("would both be saved as")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("out/take 0.wav")));
+
+    const auto before = std::filesystem::last_write_time(takes_[0].toStdString());
+    r = cli(
+        {"apply", "reverse", "--out-dir", QString::fromStdString(dir_.path().string()), takes_[0]});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("would replace it")) << r.err.toStdString();
+    EXPECT_EQ(std::filesystem::last_write_time(takes_[0].toStdString()), before);
+}
+
+// A terminal sees one self-updating progress line once the work takes a second; a file
+// or --quiet sees none.
+TEST_F(Batch, ProgressOnlyOnATerminal) {
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = dir_.file("long " + std::to_string(i) + ".wav");
+        ASSERT_TRUE(fixtures::writeSparseRf64(path, 44100ull * 2 * 600));
+        inputs << QString::fromStdString(path);
+    }
+    const QString command =
+        "\"$0\" apply speed --rate 0.5 --out-dir \"$1\" -j 2 \"$2\" \"$3\" \"$4\"";
+    // script(1) gives the command a terminal of its own, and copies what it shows.
+    Outcome r = shell("script -qec \"$(printf '%q ' " + command + ")\" /dev/null < /dev/null",
+                      QStringList{file("slow-tty")} + inputs);
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\r\x1b[K[")) << "no progress line on the terminal";
+    EXPECT_TRUE(r.out.contains("3 of 3 files done, 0 failed"));
+
+    r = shell("exec " + command, QStringList{file("slow-file")} + inputs);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.err.contains('\r'));
+    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: 3 of 3 files done, 0 failed"});
+}
+
+// A signal to the batch reaches its jobs: each removes its partial file.
+TEST_F(Batch, ASignalEndsEveryJobAndLeavesNothing) {
+    QStringList inputs;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = dir_.file("long " + std::to_string(i) + ".wav");
+        ASSERT_TRUE(fixtures::writeSparseRf64(path, 44100ull * 2 * 600));
+        inputs << QString::fromStdString(path);
+    }
+    const std::string out = dir_.file("interrupted");
+    QProcess process;
+    process.start(WAVFX_CLI, QStringList{"apply", "speed", "--rate", "0.1", "--out-dir",
+                                         QString::fromStdString(out), "-j", "2"} +
+                                 inputs);
+    ASSERT_TRUE(process.waitForStarted());
+    bool writing = false;
+    for (int waited = 0; waited < 10000 && !writing; waited += 5) {
+        if (std::filesystem::exists(out))
+            for (const auto& entry : std::filesystem::directory_iterator(out))
+                writing |= entry.path().filename().string().rfind(".wavfx-", 0) == 0;
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(writing);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 143);
+    QThread::msleep(500); // the jobs end on their own
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 0);
+}
+
+} // namespace
