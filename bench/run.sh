@@ -28,6 +28,15 @@ inputs=("$@")
 [ ${#inputs[@]} -gt 0 ] || inputs=(ten-44100-1-16.wav ten-44100-1-f64.wav ten-44100-2-16.wav sixty-44100-1-16.wav)
 python3 bench/bench.py build-bench/src/wavfx-cli "$data" bench/out "$runs" "${inputs[@]}"
 
+# A folder of 64 ten-second recordings, for batch throughput.
+mkdir -p "$data/batch"
+for i in $(seq -w 1 64); do
+  [ -f "$data/batch/take-$i.wav" ] ||
+    sox -R -D -n -r 44100 -c 1 -b 16 "$data/batch/take-$i.wav" synth 10 pinknoise vol 0.$((10#$i % 9 + 1))
+done
+echo
+python3 bench/batch.py build-bench/src/wavfx-cli "$data/batch" bench/out/batch "$runs"
+
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
 
