@@ -182,27 +182,28 @@ int copyOfStream(int in, std::string& error) {
 
 Reader::Reader(const std::string& path) {
     const QuietDecoders quiet;
-    SF_INFO info{};
+    const int fd = isStandardStream(path) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    fd_ = FileDescriptor(fd);
     struct stat st {};
-    if (isStandardStream(path)) {
-        // libsndfile decodes few formats from a pipe: a stream is first copied whole into
-        // a file without a name, which it reads as any other.
-        if (::lseek(STDIN_FILENO, 0, SEEK_CUR) >= 0) {
-            file_ = SndFile(sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE));
-        } else {
-            const int copy = copyOfStream(STDIN_FILENO, error_);
-            if (copy < 0)
-                return;
-            file_ = SndFile(sf_open_fd(copy, SFM_READ, &info, SF_TRUE));
-            if (!file_)
-                ::close(copy);
-        }
-    } else if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         error_ = "is a directory";
         return;
-    } else {
-        file_ = SndFile(sf_open(path.c_str(), SFM_READ, &info));
     }
+    // libsndfile decodes few formats from a pipe or a FIFO: such a stream is first copied
+    // whole into a file without a name, which it reads as any other.
+    if (::lseek(fd, 0, SEEK_CUR) < 0) {
+        const int copy = copyOfStream(fd, error_);
+        if (copy < 0)
+            return;
+        fd_ = FileDescriptor(copy);
+    }
+    SF_INFO info{};
+    file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
     if (file_)
         info_ = info;
     else

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace wav {
 
@@ -27,8 +29,33 @@ void quietDecoders(bool quiet);
 // the process however it ends; -1 with the reason in `error` when none can be made.
 int unnamedTemporaryFile(std::string& error);
 
+// Owns one file descriptor and closes it once.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { reset(); }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+
+  private:
+    void reset() {
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+    }
+    int fd_ = -1;
+};
+
 // An open sound file delivering one value per frame: the sample itself for a
-// one-channel file, the mean of the frame's channels otherwise.
+// one-channel file, the mean of the frame's channels otherwise. "-" is standard input;
+// a pipe or a FIFO is read whole into a file without a name first.
 class Reader {
   public:
     explicit Reader(const std::string& path);
@@ -57,6 +84,7 @@ class Reader {
 
   private:
     SF_INFO info_{};
+    FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
     std::string error_;
     std::vector<double> interleaved_;

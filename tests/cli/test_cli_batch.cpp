@@ -150,27 +150,31 @@ TEST_F(Batch, APlanThatWouldOverwriteIsRefused) {
 }
 
 // A terminal sees one self-updating progress line once the work takes a second; a file
-// or --quiet sees none.
+// or --quiet sees none. The inputs are FIFOs whose sound arrives after a second and a
+// half, so that the work takes that long on any machine.
 TEST_F(Batch, ProgressOnlyOnATerminal) {
-    QStringList inputs;
-    for (int i = 0; i < 3; ++i) {
-        const std::string path = dir_.file("long " + std::to_string(i) + ".wav");
-        ASSERT_TRUE(fixtures::writeSparseRf64(path, 44100ull * 2 * 600));
-        inputs << QString::fromStdString(path);
-    }
-    const QString command =
-        "\"$0\" apply speed --rate 0.5 --out-dir \"$1\" -j 2 \"$2\" \"$3\" \"$4\"";
+    const QString feedAndRun =
+        "rm -f \"$2\" \"$3\"; mkfifo \"$2\" \"$3\"; "
+        "(sleep 1.5; cat \"$4\" > \"$2\") & (sleep 1.5; cat \"$4\" > \"$3\") & ";
+    const QString batch = "\"$0\" apply reverse --out-dir \"$1\" -j 2 \"$2\" \"$3\"";
+    const QStringList args = {file("slow-out"), file("slow 0.wav"), file("slow 1.wav"), takes_[0]};
     // script(1) gives the command a terminal of its own, and copies what it shows.
-    Outcome r = shell("script -qec \"$(printf '%q ' " + command + ")\" /dev/null < /dev/null",
-                      QStringList{file("slow-tty")} + inputs);
+    Outcome r = shell(feedAndRun + "script -qec \"$(printf '%q ' " + batch +
+                          ")\" /dev/null < /dev/null; wait",
+                      args);
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("\r\x1b[K[")) << "no progress line on the terminal";
-    EXPECT_TRUE(r.out.contains("3 of 3 files done, 0 failed"));
+    EXPECT_TRUE(r.out.contains("\r\x1b[K[0/2] slow 0.wav 0%")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("2 of 2 files done, 0 failed"));
 
-    r = shell("exec " + command, QStringList{file("slow-file")} + inputs);
+    r = shell(feedAndRun + batch + "; wait", args);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.err.contains('\r'));
-    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: 3 of 3 files done, 0 failed"});
+    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: 2 of 2 files done, 0 failed"});
+
+    r = shell(feedAndRun + "script -qec \"$(printf '%q ' " + batch +
+                  ") --quiet\" /dev/null < /dev/null; wait",
+              args);
+    EXPECT_FALSE(r.out.contains("\x1b[K[")) << r.out.toStdString();
 }
 
 // A signal to the batch reaches its jobs: each removes its partial file.
