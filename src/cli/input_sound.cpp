@@ -94,3 +94,11 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
                                      : why);
     }
 }
+
+std::optional<double> InputSound::highestOfIntegers() {
+    if (!file_)
+        return std::nullopt;
+    // The file is read from its start to wherever it ends; the next read seeks.
+    position_ = frames_ + 1;
+    return file_->highestOfIntegers();
+}

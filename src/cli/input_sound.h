@@ -27,6 +27,9 @@ class InputSound {
     // Reads frames [from, from + count), which must lie within frames(); throws
     // std::runtime_error when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
+    // The highest level as the statistics summary finds it, from the file's own integers
+    // where that gives the same bits faster (see wav::Reader::highestOfIntegers).
+    std::optional<double> highestOfIntegers();
 
   private:
     void spool(wav::Reader& reader);

@@ -111,8 +111,13 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
         for (const std::string& warning : warnings)
             warn(err, warning);
         std::optional<StatsSummary> measured;
-        if (effect.measures)
+        if (effect.measure == Measure::Highest) {
+            measured.emplace();
+            const std::optional<double> highest = sound.highestOfIntegers();
+            measured->highest = highest ? *highest : summarize(sound).highest;
+        } else if (effect.measure == Measure::Summary) {
             measured = summarize(sound);
+        }
         const std::unique_ptr<EffectRun> run =
             effect.start(sound.frames(), command.settings, measured ? &*measured : nullptr);
         const std::uint64_t length = run->length();

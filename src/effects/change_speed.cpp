@@ -90,7 +90,7 @@ class SpeedRun : public EffectRun {
 const EffectHandler
     speedEffect("speed", "play the sound R times as fast, pitch and all",
                 {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}},
-                Reading::Forwards, false,
+                Reading::Forwards, Measure::None,
                 [](auto n, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); });
 
 Samples changeSpeed(const Samples& in, double rate) {

@@ -95,7 +95,7 @@ const EffectHandler
                  &field<&EffectSettings::echo, &EchoParams::delayMs>},
                 {"--damp", "F", "gain of the first copy", 0, 1,
                  &field<&EffectSettings::echo, &EchoParams::damp>}},
-               Reading::Forwards, false,
+               Reading::Forwards, Measure::None,
                [](auto n, auto& s, auto*) { return runOf<EchoRun>(n, s.echo); });
 
 Samples echo(const Samples& in, const EchoParams& params) {

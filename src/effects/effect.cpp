@@ -37,7 +37,7 @@ const EffectHandler* findEffect(const std::string& name) {
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
                     const Samples& in) {
     std::optional<StatsSummary> measured;
-    if (effect.measures)
+    if (effect.measure != Measure::None)
         measured = summarize(in);
     const std::unique_ptr<EffectRun> run =
         effect.start(in.size(), settings, measured ? &*measured : nullptr);

@@ -112,6 +112,13 @@ class EffectRun {
     virtual void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) = 0;
 };
 
+// What a run needs to know of the whole sound before it starts.
+enum class Measure {
+    None,
+    Summary, // the statistics summary
+    Highest, // only its highest level (a reader may find it faster from the file's own samples)
+};
+
 // How a run reads its sound, which decides how a file is fed to it.
 enum class Reading {
     Forwards,  // close behind (by its reach) or ahead of what it writes
@@ -123,15 +130,15 @@ struct EffectHandler {
     using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, const EffectSettings& settings,
                                                  const StatsSummary* measured);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
-                  Reading reading, bool measures, Start start)
-        : name(name), about(about), options(std::move(options)), reading(reading),
-          measures(measures), start(start) {}
+                  Reading reading, Measure measure, Start start)
+        : name(name), about(about), options(std::move(options)), reading(reading), measure(measure),
+          start(start) {}
 
     const char* name;  // as on the command line
     const char* about; // one line for --help
     std::vector<EffectOption> options;
     Reading reading;
-    bool measures; // whether start() needs the summary of the whole sound
+    Measure measure; // what start() is given of the whole sound
     // Checks the settings (std::invalid_argument for values the effect has no meaning
     // for, std::bad_array_new_length for a result longer than memory can index) and
     // starts a run over a sound of n samples.

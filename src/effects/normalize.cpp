@@ -15,13 +15,12 @@ std::optional<double> gainFor(double peakDb, double targetDb) {
 
 } // namespace
 
-const EffectHandler normalizeEffect("normalize", "scale the samples so that the peak level is D dB",
-                                    {{"--db", "D", "target peak in dB", -48, 0,
-                                      &field<&EffectSettings::normalizeDb>}},
-                                    Reading::Forwards, true, [](auto n, auto& s, auto* measured) {
-                                        return scaleRun(n,
-                                                        gainFor(measured->peakdB(), s.normalizeDb));
-                                    });
+const EffectHandler normalizeEffect(
+    "normalize", "scale the samples so that the peak level is D dB",
+    {{"--db", "D", "target peak in dB", -48, 0, &field<&EffectSettings::normalizeDb>}},
+    Reading::Forwards, Measure::Summary, [](auto n, auto& s, auto* measured) {
+        return scaleRun(n, gainFor(measured->peakdB(), s.normalizeDb));
+    });
 
 Samples normalize(const Samples& in, double targetDb) {
     return applyEffect(normalizeEffect, with(&EffectSettings::normalizeDb, targetDb), in);

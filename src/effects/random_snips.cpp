@@ -71,7 +71,7 @@ const EffectHandler snipsEffect{"snips",
                                  {"--seed", "S", "makes the snips reproducible", 0, 4294967295.0,
                                   &field<&EffectSettings::snipSeed>}},
                                 Reading::Anywhere,
-                                false,
+                                Measure::None,
                                 start};
 
 Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {

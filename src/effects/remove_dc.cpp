@@ -3,7 +3,8 @@
 #include "effects/level_runs.h"
 
 const EffectHandler removeDcEffect("remove-dc", "subtract the mean of the samples (the DC offset)",
-                                   {}, Reading::Forwards, true, [](auto n, auto&, auto* measured) {
+                                   {}, Reading::Forwards, Measure::Summary,
+                                   [](auto n, auto&, auto* measured) {
                                        return offsetRun(n, measured->dcOffset());
                                    });
 

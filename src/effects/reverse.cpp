@@ -24,7 +24,7 @@ class ReverseRun : public EffectRun {
 } // namespace
 
 const EffectHandler reverseEffect("reverse", "the samples from the last to the first", {},
-                                  Reading::Backwards, false,
+                                  Reading::Backwards, Measure::None,
                                   [](auto n, auto&, auto*) { return runOf<ReverseRun>(n); });
 
 Samples reverse(const Samples& in) { return applyEffect(reverseEffect, {}, in); }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -24,6 +25,9 @@ namespace {
 // Frames of a multi-channel file are mixed down a block at a time, so that reading
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
+
+// 16-bit samples are read this many frames at a time.
+constexpr std::size_t kShortBlockFrames = std::size_t(1) << 15;
 
 // A file of unknown length is read into memory in blocks of this many frames.
 constexpr std::size_t kGrowFrames = std::size_t(1) << 16;
@@ -208,6 +212,8 @@ Reader::Reader(const std::string& path) {
         info_ = info;
     else
         error_ = sf_strerror(nullptr);
+    pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+             uncompressedContainer(info_.format);
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
@@ -221,21 +227,44 @@ bool Reader::exact() const {
            uncompressedContainer(info_.format);
 }
 
+// 16-bit PCM in an uncompressed container is read as the integers it holds and scaled
+// here: libsndfile's own scaling (times 1/32768, exact) gives the same bits, but it
+// reads such a file 8 KiB at a time.
+std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
+    if (!pcm16_)
+        return static_cast<std::size_t>(
+            sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
+    const auto channels = std::size_t(info_.channels);
+    if (shorts_.empty())
+        shorts_.resize(kShortBlockFrames * channels);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t want = std::min(kShortBlockFrames, frames - done);
+        const auto got = std::size_t(sf_readf_short(file_.get(), shorts_.data(), sf_count_t(want)));
+        double* to = interleaved + done * channels;
+        for (std::size_t i = 0; i < got * channels; ++i)
+            to[i] = shorts_[i] * (1.0 / 32768.0);
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
 std::size_t Reader::read(double* out, std::size_t frames) {
     if (!file_ || frames == 0)
         return 0;
     const QuietDecoders quiet;
     const std::size_t channels = static_cast<std::size_t>(info_.channels);
     if (channels == 1)
-        return static_cast<std::size_t>(sf_read_double(file_.get(), out, sf_count_t(frames)));
+        return readFrames(out, frames);
 
     if (interleaved_.empty())
         interleaved_.resize(kMixBlockFrames * channels);
     std::size_t done = 0;
     while (done < frames) {
         const std::size_t want = std::min(kMixBlockFrames, frames - done);
-        const auto got = static_cast<std::size_t>(
-            sf_readf_double(file_.get(), interleaved_.data(), sf_count_t(want)));
+        const std::size_t got = readFrames(interleaved_.data(), want);
         const double* frame = interleaved_.data();
         for (std::size_t f = 0; f < got; ++f, frame += channels) {
             double sum = 0.0;
@@ -257,6 +286,61 @@ std::string Reader::readError() const {
 bool Reader::seek(std::uint64_t frame) {
     const QuietDecoders quiet;
     return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+}
+
+std::optional<double> Reader::highestOfIntegers() {
+    const int encoding = info_.format & SF_FORMAT_SUBMASK;
+    const bool integers = encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8 ||
+                          encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_24 ||
+                          encoding == SF_FORMAT_PCM_32;
+    if (!exact() || !integers || !seek(0))
+        return std::nullopt;
+    const QuietDecoders quiet;
+    const auto channels = std::size_t(info_.channels);
+    constexpr std::size_t kFrames = std::size_t(1) << 15;
+    std::uint64_t frames = 0;
+    // The highest sum of a frame's channels, each as libsndfile gives it as an int
+    // (the sample in the top bits, whatever its width).
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+    if (encoding == SF_FORMAT_PCM_16 && channels == 1) {
+        std::vector<short> block(kFrames);
+        short top = std::numeric_limits<short>::min();
+        for (;;) {
+            const auto got =
+                std::size_t(sf_read_short(file_.get(), block.data(), sf_count_t(kFrames)));
+            for (std::size_t i = 0; i < got; ++i)
+                top = block[i] > top ? block[i] : top;
+            frames += got;
+            if (got < kFrames)
+                break;
+        }
+        highest = std::int64_t(top) * 65536;
+    } else {
+        std::vector<int> block(kFrames * channels);
+        for (;;) {
+            const auto got =
+                std::size_t(sf_readf_int(file_.get(), block.data(), sf_count_t(kFrames)));
+            for (std::size_t f = 0; f < got; ++f) {
+                std::int64_t sum = 0;
+                for (std::size_t c = 0; c < channels; ++c)
+                    sum += block[f * channels + c];
+                highest = sum > highest ? sum : highest;
+            }
+            frames += got;
+            if (got < kFrames)
+                break;
+        }
+    }
+    if (frames != *claimedFrames())
+        return std::nullopt;
+    if (frames == 0)
+        return 0.0;
+    // As read: each value times 2^-31 (exact), summed in order (exact, well within a
+    // double's 53 bits), divided by the channel count.
+    double level = double(highest) * 0x1p-31;
+    if (channels > 1)
+        level = level / double(channels);
+    return level > 0.0 ? level : 0.0;
 }
 
 std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
@@ -360,6 +444,7 @@ std::vector<unsigned char> savedFileHeader(std::uint64_t samples) {
     const std::uint64_t dataBytes = samples * sizeof(double);
     const bool rf64 = needsRf64(samples);
     std::vector<unsigned char> h;
+    h.reserve(80);
     putTag(h, rf64 ? "RF64" : "RIFF");
     // RIFF: the WAVE tag, fmt, fact and the data chunk's header; RF64: WAVE, ds64, fmt.
     putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(50 + dataBytes));

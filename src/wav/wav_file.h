@@ -81,12 +81,22 @@ class Reader {
     std::string readError() const;
     // Moves to a frame, for reading a file out of order; false when it cannot.
     bool seek(std::uint64_t frame);
+    // The highest level of all its frames as the statistics summary finds it (the larger
+    // of 0.0 and the highest frame), found from the file's own integers where it holds
+    // plain PCM and can be sought exactly: libsndfile's scaling of them to doubles is
+    // exact and keeps their order, so the bits are those of reading doubles. None for any
+    // other file, or when it does not deliver every frame; it is read from its start.
+    std::optional<double> highestOfIntegers();
 
   private:
+    std::size_t readFrames(double* interleaved, std::size_t frames);
+
     SF_INFO info_{};
     FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
     std::string error_;
+    bool pcm16_ = false; // read as its integers (see readFrames)
+    std::vector<short> shorts_;
     std::vector<double> interleaved_;
 };
 

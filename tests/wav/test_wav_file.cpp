@@ -1,3 +1,4 @@
+#include "stats/stats_summary.h"
 #include "wav/wav_file.h"
 
 #include "fixtures.h"
@@ -101,6 +102,75 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// 16-bit PCM is read as its integers and scaled by wavfx itself, faster than through
+// libsndfile's doubles: the bits must be libsndfile's, for every value a file can hold.
+TEST(ReadPcm16, GivesLibsndfilesDoublesBitForBit) {
+    TempDir dir;
+    for (const int channels : {1, 2, 3}) {
+        const std::string path = dir.file("all-values-" + std::to_string(channels) + ".wav");
+        std::vector<short> values;
+        for (int v = -32768; v <= 32767; ++v)
+            values.push_back(short(v));
+        values.resize(values.size() / std::size_t(channels) * std::size_t(channels));
+        SF_INFO info{};
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        info.channels = channels;
+        info.samplerate = 44100;
+        SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(sf_write_short(out, values.data(), sf_count_t(values.size())),
+                  sf_count_t(values.size()));
+        sf_close(out);
+
+        SF_INFO readInfo{};
+        SNDFILE* in = sf_open(path.c_str(), SFM_READ, &readInfo);
+        ASSERT_NE(in, nullptr);
+        std::vector<double> doubles(values.size());
+        ASSERT_EQ(sf_read_double(in, doubles.data(), sf_count_t(doubles.size())),
+                  sf_count_t(doubles.size()));
+        sf_close(in);
+
+        const Samples read = wav::readFile(path).samples;
+        ASSERT_EQ(read.size(), values.size() / std::size_t(channels));
+        for (std::size_t f = 0; f < read.size(); ++f) {
+            double sum = 0.0;
+            for (int c = 0; c < channels; ++c)
+                sum += doubles[f * std::size_t(channels) + std::size_t(c)];
+            ASSERT_EQ(bits(read[f]), bits(channels == 1 ? sum : sum / channels)) << f;
+        }
+    }
+}
+
+// The highest level found from a file's integers is the summary's of its doubles.
+TEST(ReadPcm, HighestOfIntegersIsTheSummarysHighest) {
+    TempDir dir;
+    const FixtureCase cases[] = {
+        {"u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100, 999, 8},
+        {"s8", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, 44100, 999, 8},
+        {"16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, 999, 16},
+        {"16x3", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 44100, 999, 16},
+        {"24x2", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, 999, 24},
+        {"32", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 44100, 999, 32},
+    };
+    for (const FixtureCase& fc : cases) {
+        const std::string path = dir.file(std::string(fc.name) + ".wav");
+        makeFixture(path, fc);
+        wav::Reader reader(path);
+        const std::optional<double> highest = reader.highestOfIntegers();
+        ASSERT_TRUE(highest) << fc.name;
+        EXPECT_EQ(bits(*highest), bits(summarize(wav::readFile(path).samples).highest)) << fc.name;
+    }
+    // All below zero: the level stays 0.0, as the summary's does.
+    const std::string negative = dir.file("negative.wav");
+    ASSERT_TRUE(
+        fixtures::writeSound(negative, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {-0.5, -0.25}));
+    EXPECT_EQ(wav::Reader(negative).highestOfIntegers(), 0.0);
+    // Not plain PCM: none.
+    const std::string floats = dir.file("float.wav");
+    ASSERT_TRUE(fixtures::writeSound(floats, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, {0.5}));
+    EXPECT_FALSE(wav::Reader(floats).highestOfIntegers());
+}
 
 TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
     TempDir dir;
