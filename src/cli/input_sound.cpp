@@ -1,6 +1,7 @@
 #include "cli/input_sound.h"
 
 #include "cli/cli_run.h"
+#include "wav/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,20 +13,6 @@
 namespace {
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-void writeAll(int fd, const double* x, std::size_t count) {
-    const auto* bytes = reinterpret_cast<const char*>(x);
-    std::size_t size = count * sizeof(double);
-    while (size > 0) {
-        const ssize_t done = ::write(fd, bytes, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            throw std::runtime_error(systemError("cannot spool it to a temporary file"));
-        bytes += done;
-        size -= std::size_t(done);
-    }
-}
 
 } // namespace
 
@@ -58,7 +45,8 @@ void InputSound::spool(wav::Reader& reader) {
     std::vector<double> block(kBlockFrames);
     for (;;) {
         const std::size_t got = reader.read(block.data(), block.size());
-        writeAll(spool_, block.data(), got);
+        if (!wav::writeFully(spool_, block.data(), got * sizeof(double)))
+            throw std::runtime_error(systemError("cannot spool it to a temporary file"));
         frames_ += got;
         if (got < block.size())
             break;
@@ -67,19 +55,9 @@ void InputSound::spool(wav::Reader& reader) {
 
 void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
     if (spool_ >= 0) {
-        auto* bytes = reinterpret_cast<char*>(out);
-        std::size_t size = count * sizeof(double);
-        auto offset = off_t(from * sizeof(double));
-        while (size > 0) {
-            const ssize_t done = ::pread(spool_, bytes, size, offset);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                throw std::runtime_error(systemError("cannot read its spool file"));
-            bytes += done;
-            size -= std::size_t(done);
-            offset += done;
-        }
+        if (!wav::readFullyAt(spool_, out, count * sizeof(double), off_t(from * sizeof(double))))
+            throw std::runtime_error(errno ? systemError("cannot read its spool file")
+                                           : "its spool file ended early");
         return;
     }
     if (from != position_ && !file_->seek(from))

@@ -1,5 +1,7 @@
 #include "cli/progress_line.h"
 
+#include "wav/file_io.h"
+
 #include <unistd.h>
 
 namespace {
@@ -8,17 +10,8 @@ namespace {
 const std::string kClearLine = "\r\033[K";
 bool progressMayShow = false;
 
-void writeAll(const std::string& text) {
-    const char* data = text.data();
-    std::size_t size = text.size();
-    while (size > 0) {
-        const ssize_t done = ::write(STDERR_FILENO, data, size);
-        if (done <= 0)
-            return;
-        data += done;
-        size -= std::size_t(done);
-    }
-}
+// Progress is a courtesy: a terminal that cannot take it does not stop the work.
+void writeAll(const std::string& text) { wav::writeFully(STDERR_FILENO, text.data(), text.size()); }
 
 } // namespace
 

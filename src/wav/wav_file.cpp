@@ -1,5 +1,6 @@
 #include "wav/wav_file.h"
 
+#include "wav/file_io.h"
 #include "wav/temp_files.h"
 
 #include <algorithm>
@@ -96,10 +97,11 @@ int quietDepth = 0;
 int savedStderr = -1;
 
 // While decoders run, what they print on standard error goes nowhere (libmpg123 prints
-// notes and warnings of its own there).
+// notes and warnings of its own there). Only a file whose decoder may print needs it
+// once it is open: it costs a few system calls each time.
 class QuietDecoders {
   public:
-    QuietDecoders() : active_(quietLibraries.load()) {
+    explicit QuietDecoders(bool mayPrint = true) : active_(mayPrint && quietLibraries.load()) {
         if (!active_)
             return;
         std::lock_guard<std::mutex> lock(quietMutex);
@@ -161,21 +163,18 @@ int copyOfStream(int in, std::string& error) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error = systemError("cannot read standard input");
+            error = systemError("cannot read the stream");
             break;
         }
-        if (got == 0)
-            return ::lseek(copy, 0, SEEK_SET) == 0 ? copy : (::close(copy), -1);
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(copy, buffer.data() + done, std::size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                error = systemError("cannot copy standard input to a temporary file");
-                ::close(copy);
-                return -1;
-            }
-            done += put;
+        if (got == 0) {
+            if (::lseek(copy, 0, SEEK_SET) == 0)
+                return copy;
+            error = systemError("cannot read back its copy");
+            break;
+        }
+        if (!writeFully(copy, buffer.data(), std::size_t(got))) {
+            error = systemError("cannot copy the stream to a temporary file");
+            break;
         }
     }
     ::close(copy);
@@ -214,6 +213,7 @@ Reader::Reader(const std::string& path) {
         error_ = sf_strerror(nullptr);
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
+    chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
@@ -254,7 +254,7 @@ std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
 std::size_t Reader::read(double* out, std::size_t frames) {
     if (!file_ || frames == 0)
         return 0;
-    const QuietDecoders quiet;
+    const QuietDecoders quiet(chatty_);
     const std::size_t channels = static_cast<std::size_t>(info_.channels);
     if (channels == 1)
         return readFrames(out, frames);
@@ -284,7 +284,7 @@ std::string Reader::readError() const {
 }
 
 bool Reader::seek(std::uint64_t frame) {
-    const QuietDecoders quiet;
+    const QuietDecoders quiet(chatty_);
     return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
 }
 
@@ -295,7 +295,7 @@ std::optional<double> Reader::highestOfIntegers() {
                           encoding == SF_FORMAT_PCM_32;
     if (!exact() || !integers || !seek(0))
         return std::nullopt;
-    const QuietDecoders quiet;
+    const QuietDecoders quiet(chatty_);
     const auto channels = std::size_t(info_.channels);
     constexpr std::size_t kFrames = std::size_t(1) << 15;
     std::uint64_t frames = 0;
@@ -550,19 +550,10 @@ Writer::~Writer() {
 }
 
 bool Writer::writeBytes(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t done = ::write(fd_, bytes, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            error_ = systemError("cannot write");
-            return false;
-        }
-        bytes += done;
-        size -= std::size_t(done);
-    }
-    return true;
+    if (writeFully(fd_, data, size))
+        return true;
+    error_ = systemError("cannot write");
+    return false;
 }
 
 bool Writer::write(const double* x, std::size_t count) {

@@ -95,7 +95,8 @@ class Reader {
     FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
     std::string error_;
-    bool pcm16_ = false; // read as its integers (see readFrames)
+    bool pcm16_ = false;  // read as its integers (see readFrames)
+    bool chatty_ = false; // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;
     std::vector<double> interleaved_;
 };

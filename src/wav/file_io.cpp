@@ -1,0 +1,41 @@
+#include "wav/file_io.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace wav {
+
+bool writeFully(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes += done;
+        size -= std::size_t(done);
+    }
+    return true;
+}
+
+bool readFullyAt(int fd, void* data, std::size_t size, off_t offset) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::pread(fd, bytes, size, offset);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = 0;
+            return false;
+        }
+        bytes += done;
+        size -= std::size_t(done);
+        offset += done;
+    }
+    return true;
+}
+
+} // namespace wav

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+
+#include <sys/types.h>
+
+// Whole transfers on a file descriptor: the system may move fewer bytes than asked, or
+// be interrupted by a signal, and both are taken up again here. False when the
+// transfer failed (errno says why) or, reading, the file ended first (errno 0).
+namespace wav {
+
+bool writeFully(int fd, const void* data, std::size_t size);
+bool readFullyAt(int fd, void* data, std::size_t size, off_t offset);
+
+} // namespace wav
