@@ -241,6 +241,7 @@ class TestPlaybackEndToEnd : public QObject {
         answerNextFileDialog(path);
         window.findChild<QPushButton*>("pushButton_open")->click();
         auto* play = window.findChild<QPushButton*>("pushButton_Play");
+        QString measured;
         {
             CapturedOutput out(STDOUT_FILENO, dir.filePath("dying-stdout.txt"));
             CapturedOutput err(STDERR_FILENO, dir.filePath("dying-stderr.txt"));
@@ -257,12 +258,20 @@ class TestPlaybackEndToEnd : public QObject {
             const std::uint64_t stoppedAt = playPos.load();
             const double cpu = cpuSeconds();
             QTest::qWait(1000);
-            QVERIFY2(cpuSeconds() - cpu < 0.2, "the process is not idle after the failure");
+            const double busy = cpuSeconds() - cpu;
+            const int outLines = out.lines(), errLines = err.lines();
+            measured = QString("after the server died: %1 lines on stdout, %2 on stderr, %3 s "
+                               "of CPU in the next second")
+                           .arg(outLines)
+                           .arg(errLines)
+                           .arg(busy, 0, 'f', 3);
+            QVERIFY2(busy < 0.2, "the process is not idle after the failure");
             QCOMPARE(playPos.load(), stoppedAt);
-            QVERIFY2(out.lines() <= 5, qPrintable(QString::number(out.lines())));
-            QVERIFY2(err.lines() <= 10, qPrintable(QString::number(err.lines())));
+            QVERIFY2(outLines <= 5, qPrintable(QString::number(outLines)));
+            QVERIFY2(errLines <= 10, qPrintable(QString::number(errLines)));
         }
 
+        qInfo("%s", qPrintable(measured));
         server.start();
         Capture capture(dir.filePath("capture-after-restart.raw"));
         play->click();
@@ -296,6 +305,7 @@ class TestPlaybackEndToEnd : public QObject {
             QElapsedTimer timer;
             timer.start();
             window.findChild<QPushButton*>("pushButton_stop")->click();
+            qInfo("Stop on a stopped server returned after %lld ms", timer.elapsed());
             QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
             QVERIFY(window.statusBar()->currentMessage().startsWith(
                 "The sound server does not answer"));
