@@ -3,7 +3,7 @@
 // sound that has none: from the click until the window answers an event again. Every
 // line must arrive; stderr goes wherever the caller points it (a file, a pty).
 //   window_echo loud|quiet   (needs a sound server: PULSE_SERVER)
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 #include "app/state.h"
 #include "ui/main_window.h"
 #include "wav/wav_file.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         });
     });
     app.exec();
-    clipReports().flush();
+    debugLines().flush();
     const double allLines = timer.nsecsElapsed() / 1e9;
 
     std::size_t lines = 0;

@@ -1,6 +1,6 @@
 #include "app/state.h"
 
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 
 #include "wav/wav_file.h"
 
@@ -45,9 +45,9 @@ void doReverse() { veffect.publish(reverse(vsamps)); }
 
 void doEchos() {
     Samples out = echo(vsamps, {echo_num, echo_delay, echo_damp});
-    ClipReports::Mask above = ClipReports::above(out, 1.0);
+    DebugLines::Mask above = DebugLines::above(out, 1.0);
     veffect.publish(std::move(out));
-    clipReports().post(std::move(above));
+    debugLines().postClipped(std::move(above));
 }
 
 void doChangeSpeed(double rate) { veffect.publish(changeSpeed(vsamps, rate)); }
@@ -56,6 +56,8 @@ void doRandomSnips(QLabel* label, const RandomInt& randomInt) {
     Samples out = randomSnips(vsamps, {snip_maxLen, snip_reps}, randomInt);
     const int count = static_cast<int>(out.size());
     label->setNum(count / 44100.0);
-    qDebug() << "count " << count << " " << quint64(out.size());
+    const quint64 size = out.size();
     veffect.publish(std::move(out));
+    // After the lines of an Echo applied before it.
+    debugLines().post([count, size] { qDebug() << "count " << count << " " << size; });
 }

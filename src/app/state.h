@@ -43,7 +43,7 @@ void doNormalize(double targetDb);
 void doAmplify(double target);
 void doReverse();
 // Each mixed sample above 1.0 is reported on the debug stream ("N  clipped "), in
-// order, by the clip reports' own thread once the result is published.
+// order, by the debug lines' own thread once the result is published.
 void doEchos();
 void doChangeSpeed(double rate);
 // Shows the length of the result in seconds on `label`.

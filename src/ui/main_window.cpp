@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 #include "app/state.h"
 #include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
@@ -46,7 +46,7 @@ MainWindow::~MainWindow() {
     form.reset();
     close_dac_stream();
     // Echo's lines still queued get a moment, not the user's patience.
-    clipReports().finish(std::chrono::milliseconds(1000));
+    debugLines().finish(std::chrono::milliseconds(1000));
 }
 
 void MainWindow::on_actionOpen_triggered() {

@@ -1,4 +1,4 @@
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 #include "app/state.h"
 
 #include "wav/wav_file.h"
@@ -18,16 +18,16 @@ using fixtures::values;
 namespace {
 
 // Collects what the effects write to the debug stream.
-QStringList debugLines;
+QStringList seenLines;
 void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg)
-        debugLines << message;
+        seenLines << message;
 }
 
 class State : public testing::Test {
   protected:
     void SetUp() override {
-        debugLines.clear();
+        seenLines.clear();
         previous_ = qInstallMessageHandler(collect);
     }
     void TearDown() override {
@@ -118,22 +118,22 @@ TEST_F(State, EchoReportsEverySampleAboveOneOnTheDebugStream) {
     echo_delay = 1.0;
     doEchos();
     EXPECT_EQ(veffect.current().size(), 47u + 88u);
-    clipReports().flush();
-    EXPECT_EQ(debugLines, QStringList{"44  clipped "});
+    debugLines().flush();
+    EXPECT_EQ(seenLines, QStringList{"44  clipped "});
 
     // The lines of two Applies in a row come out whole and in order, each in sample
     // order, though they are written after Apply returns.
-    debugLines.clear();
+    seenLines.clear();
     vsamps = Samples(20000, 0.9);
     doEchos();
     vsamps = x;
     doEchos();
-    clipReports().flush();
+    debugLines().flush();
     QStringList expected;
     for (int i = 44; i < 20000; ++i)
         expected << QString::number(i) + "  clipped ";
     expected << "44  clipped ";
-    EXPECT_EQ(debugLines, expected);
+    EXPECT_EQ(seenLines, expected);
     vsamps.clear();
 }
 
@@ -149,13 +149,28 @@ TEST_F(State, RandomSnipsShowsItsSecondsAndCount) {
     doRandomSnips(&label, [](int, int) { return 1; });
     EXPECT_EQ(veffect.current().size(), 15000u);
     EXPECT_EQ(label.text(), QString::number(15000 / 44100.0));
-    EXPECT_EQ(debugLines, QStringList{"count  15000   15000"});
+    debugLines().flush();
+    EXPECT_EQ(seenLines, QStringList{"count  15000   15000"});
 
-    debugLines.clear();
+    seenLines.clear();
     snip_reps = 1;
     doRandomSnips(&label);
     EXPECT_EQ(label.text(), "0");
-    EXPECT_EQ(debugLines, QStringList{"count  0   0"});
+    debugLines().flush();
+    EXPECT_EQ(seenLines, QStringList{"count  0   0"});
+
+    // After an Echo, its lines come first, then the snips' count, as they were applied.
+    seenLines.clear();
+    vsamps = Samples(30000, 0.9);
+    echo_num = 1;
+    echo_delay = 1.0;
+    doEchos();
+    doRandomSnips(&label);
+    debugLines().flush();
+    ASSERT_EQ(seenLines.size(), 30000 - 44 + 1);
+    EXPECT_EQ(seenLines.front(), "44  clipped ");
+    EXPECT_EQ(seenLines[seenLines.size() - 2], "29999  clipped ");
+    EXPECT_EQ(seenLines.back(), "count  0   0");
     vsamps.clear();
 }
 

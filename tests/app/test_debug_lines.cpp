@@ -1,4 +1,4 @@
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +37,15 @@ TEST_F(Reports, TheMaskHoldsThePositionsAboveTheLevel) {
     Samples x(130, 0.5);
     x[0] = x[63] = x[64] = x[129] = 1.5;
     x[100] = 1.0;
-    const ClipReports::Mask mask = ClipReports::above(x, 1.0);
+    const DebugLines::Mask mask = DebugLines::above(x, 1.0);
     ASSERT_EQ(mask.size(), 3u);
     EXPECT_EQ(mask[0], (std::uint64_t(1) << 63) | 1u);
     EXPECT_EQ(mask[1], 1u);
     EXPECT_EQ(mask[2], std::uint64_t(1) << 1);
 
     slowness = 0;
-    ClipReports reports;
-    reports.post(mask);
+    DebugLines reports;
+    reports.postClipped(mask);
     reports.flush();
     EXPECT_EQ(lines, (QStringList{"0  clipped ", "63  clipped ", "64  clipped ", "129  clipped "}));
 }
@@ -54,8 +54,8 @@ TEST_F(Reports, TheMaskHoldsThePositionsAboveTheLevel) {
 // terminal would take.
 TEST_F(Reports, FinishingWaitsForTheLinesOnlySoLong) {
     slowness = 2;
-    ClipReports reports;
-    reports.post(ClipReports::Mask(1000, ~std::uint64_t(0))); // 64,000 lines: two minutes
+    DebugLines reports;
+    reports.postClipped(DebugLines::Mask(1000, ~std::uint64_t(0))); // 64,000 lines: two minutes
     const auto start = std::chrono::steady_clock::now();
     reports.finish(std::chrono::milliseconds(1000));
     const auto waited = std::chrono::steady_clock::now() - start;

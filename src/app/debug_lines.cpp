@@ -1,36 +1,41 @@
-#include "app/clip_reports.h"
+#include "app/debug_lines.h"
 
 #include <QDebug>
 
 #include <algorithm>
 
-ClipReports::~ClipReports() { finish(std::chrono::milliseconds(1000)); }
+DebugLines::~DebugLines() { finish(std::chrono::milliseconds(1000)); }
 
-ClipReports::Mask ClipReports::above(const Samples& samples, double level) {
+DebugLines::Mask DebugLines::above(const Samples& samples, double level) {
     Mask mask((samples.size() + 63) / 64, 0);
     for (std::size_t i = 0; i < samples.size(); ++i)
         mask[i / 64] |= std::uint64_t(samples[i] > level) << (i % 64);
     return mask;
 }
 
-void ClipReports::post(Mask positions) {
-    if (std::all_of(positions.begin(), positions.end(), [](std::uint64_t w) { return w == 0; }))
-        return;
+void DebugLines::postClipped(Mask positions) {
+    if (std::any_of(positions.begin(), positions.end(), [](std::uint64_t w) { return w != 0; }))
+        push({std::move(positions), nullptr});
+}
+
+void DebugLines::post(std::function<void()> write) { push({{}, std::move(write)}); }
+
+void DebugLines::push(Item item) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stop_)
         return;
-    queue_.push_back(std::move(positions));
+    queue_.push_back(std::move(item));
     if (!thread_.joinable())
         thread_ = std::thread([this] { loop(); });
     wake_.notify_one();
 }
 
-void ClipReports::flush() {
+void DebugLines::flush() {
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return queue_.empty() && !writing_; });
 }
 
-void ClipReports::finish(std::chrono::milliseconds bound) {
+void DebugLines::finish(std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait_until(lock, deadline, [this] { return queue_.empty() && !writing_; });
@@ -51,16 +56,19 @@ void ClipReports::finish(std::chrono::milliseconds bound) {
         thread_.detach();
 }
 
-void ClipReports::loop() {
+void DebugLines::loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         if (stop_)
             break;
-        const Mask positions = std::move(queue_.front());
+        const Item item = std::move(queue_.front());
         queue_.pop_front();
         writing_ = true;
         lock.unlock();
+        if (item.line)
+            item.line();
+        const Mask& positions = item.clipped;
         for (std::size_t word = 0; word < positions.size() && !stopping_.load(); ++word)
             for (std::uint64_t bits = positions[word]; bits != 0; bits &= bits - 1)
                 qDebug() << quint64(word * 64 + std::uint64_t(__builtin_ctzll(bits)))
@@ -73,9 +81,9 @@ void ClipReports::loop() {
     idle_.notify_all();
 }
 
-ClipReports& clipReports() {
+DebugLines& debugLines() {
     // Never destroyed: the window finishes it as it closes, and a writer blocked on a
     // terminal may outlive that.
-    static ClipReports* reports = new ClipReports;
-    return *reports;
+    static DebugLines* lines = new DebugLines;
+    return *lines;
 }

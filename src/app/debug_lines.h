@@ -1,0 +1,60 @@
+#pragma once
+
+#include "wav/samples.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The effects' lines on the debug stream, written in order on a thread of their own:
+// Echo has one for each mixed sample above 1.0, millions for a loud sound, and the window
+// answers again as soon as a result is published, not once its lines are all out. A
+// line of a later Apply (Random snips' count) comes after those of the earlier ones.
+class DebugLines {
+  public:
+    // Positions to report, one bit each: bit i % 64 of word i / 64 is position i.
+    using Mask = std::vector<std::uint64_t>;
+    // The positions of the samples above `level`, in one pass without branches.
+    static Mask above(const Samples& samples, double level);
+
+    DebugLines() = default;
+    ~DebugLines();
+    DebugLines(const DebugLines&) = delete;
+    DebugLines& operator=(const DebugLines&) = delete;
+
+    // Queues Echo's line for each position ("N  clipped "), in order.
+    void postClipped(Mask positions);
+    // Queues one line, written by `write` on the writer's thread.
+    void post(std::function<void()> write);
+    // Waits until every line queued is written.
+    void flush();
+    // Stops, waiting up to `bound` for the lines still queued; those not written by then
+    // are dropped.
+    void finish(std::chrono::milliseconds bound);
+
+  private:
+    struct Item {
+        Mask clipped;
+        std::function<void()> line;
+    };
+    void push(Item item);
+    void loop();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Item> queue_;
+    bool writing_ = false;
+    bool stop_ = false;
+    std::atomic<bool> stopping_{false}; // read by the writer between lines
+    std::thread thread_;
+};
+
+// The window's writer of the effects' debug lines.
+DebugLines& debugLines();
