@@ -192,13 +192,10 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         return true;
     }
     // Every frame the file delivers, whatever its header claims.
-    std::vector<double> block(kBlockFrames);
     StatsSummary summary;
-    while (const std::size_t count = reader.read(block.data(), block.size())) {
-        summary.add(block.data(), count);
-        if (count < block.size())
-            break;
-    }
+    reader.readEach(kBlockFrames, [&summary](const double* block, std::size_t count) {
+        summary.add(block, count);
+    });
     for (const std::string& warning : wav::readWarnings(file, reader, summary.samples))
         warn(err, warning);
     if (command.json)

@@ -4,17 +4,7 @@
 #include "wav/file_io.h"
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-} // namespace
 
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings) {
     wav::Reader reader(path);
@@ -31,32 +21,24 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     warnings.insert(warnings.end(), found.begin(), found.end());
 }
 
-InputSound::~InputSound() {
-    if (spool_ >= 0)
-        ::close(spool_);
-}
-
 // Every frame the file delivers, decoded once, forwards.
 void InputSound::spool(wav::Reader& reader) {
     std::string error;
-    spool_ = wav::unnamedTemporaryFile(error);
-    if (spool_ < 0)
+    const int spool = wav::unnamedTemporaryFile(error);
+    if (spool < 0)
         throw std::runtime_error(error);
-    std::vector<double> block(kBlockFrames);
-    for (;;) {
-        const std::size_t got = reader.read(block.data(), block.size());
-        if (!wav::writeFully(spool_, block.data(), got * sizeof(double)))
-            throw std::runtime_error(systemError("cannot spool it to a temporary file"));
-        frames_ += got;
-        if (got < block.size())
-            break;
-    }
+    spool_ = wav::FileDescriptor(spool);
+    frames_ = reader.readEach(kBlockFrames, [spool](const double* block, std::size_t count) {
+        if (!wav::writeFully(spool, block, count * sizeof(double)))
+            throw std::runtime_error(wav::systemError("cannot spool it to a temporary file"));
+    });
 }
 
 void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
-    if (spool_ >= 0) {
-        if (!wav::readFullyAt(spool_, out, count * sizeof(double), off_t(from * sizeof(double))))
-            throw std::runtime_error(errno ? systemError("cannot read its spool file")
+    if (spool_.get() >= 0) {
+        if (!wav::readFullyAt(spool_.get(), out, count * sizeof(double),
+                              off_t(from * sizeof(double))))
+            throw std::runtime_error(errno ? wav::systemError("cannot read its spool file")
                                            : "its spool file ended early");
         return;
     }

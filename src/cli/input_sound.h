@@ -19,7 +19,6 @@ class InputSound {
     // Throws std::runtime_error with the reason when the file cannot be opened, read or
     // spooled. `warnings` receives the reader's warnings.
     InputSound(const std::string& path, std::vector<std::string>& warnings);
-    ~InputSound();
     InputSound(const InputSound&) = delete;
     InputSound& operator=(const InputSound&) = delete;
 
@@ -36,6 +35,6 @@ class InputSound {
 
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
     std::uint64_t position_ = 0;      // where the next read of file_ starts
-    int spool_ = -1;
+    wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
     std::uint64_t frames_ = 0;
 };

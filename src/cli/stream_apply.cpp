@@ -4,6 +4,7 @@
 #include "cli/input_sound.h"
 #include "cli/sliding_window.h"
 
+#include "wav/file_io.h"
 #include "wav/wav_file.h"
 
 #include <algorithm>
@@ -70,11 +71,8 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
     struct stat st {};
     if (wav::isStandardStream(output) || (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
         return {};
-    const auto slash = output.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : output.substr(0, slash));
     struct statvfs disk {};
-    if (::statvfs(folder.c_str(), &disk) != 0)
+    if (::statvfs(wav::folderOf(output).c_str(), &disk) != 0)
         return {};
     const double bytes = double(samples) * sizeof(double);
     const double free = double(disk.f_bavail) * double(disk.f_frsize);

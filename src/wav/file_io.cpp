@@ -1,6 +1,7 @@
 #include "wav/file_io.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -36,6 +37,15 @@ bool readFullyAt(int fd, void* data, std::size_t size, off_t offset) {
         offset += done;
     }
     return true;
+}
+
+std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace wav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include <sys/types.h>
 
@@ -11,5 +12,11 @@ namespace wav {
 
 bool writeFully(int fd, const void* data, std::size_t size);
 bool readFullyAt(int fd, void* data, std::size_t size, off_t offset);
+
+// "WHAT: the system's reason" for the failure errno holds.
+std::string systemError(const std::string& what);
+
+// The folder a path names a file in ("." for a bare name).
+std::string folderOf(const std::string& path);
 
 } // namespace wav

@@ -54,10 +54,6 @@ std::uint64_t maxFramesInMemory() {
     return std::min<std::uint64_t>(Samples().max_size(), availableBytes / 2 / sizeof(double));
 }
 
-std::string systemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
 // Encodings whose frames are fixed-size and stored as they are.
 bool plainEncoding(int format) {
     switch (format & SF_FORMAT_SUBMASK) {
@@ -143,7 +139,7 @@ int unnamedTemporaryFile(std::string& error) {
     std::string name = tmp + "/wavfx-XXXXXX";
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
-        error = systemError(("cannot make a temporary file in " + tmp).c_str());
+        error = systemError("cannot make a temporary file in " + tmp);
     else
         ::unlink(name.c_str());
     return fd;
@@ -277,6 +273,20 @@ std::size_t Reader::read(double* out, std::size_t frames) {
             break;
     }
     return done;
+}
+
+std::uint64_t Reader::readEach(std::size_t blockFrames,
+                               const std::function<void(const double*, std::size_t)>& each) {
+    std::vector<double> block(blockFrames);
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t got = read(block.data(), block.size());
+        if (got > 0)
+            each(block.data(), got);
+        total += got;
+        if (got < block.size())
+            return total;
+    }
 }
 
 std::string Reader::readError() const {
@@ -414,13 +424,6 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
         out.push_back(static_cast<unsigned char>((std::uint64_t(value) >> (8 * i)) & 0xFF));
@@ -483,18 +486,19 @@ Writer::Writer(const std::string& path, std::uint64_t samples) : promised_(sampl
     }
     target_ = path;
     struct stat existing {};
+    const bool exists = !isStandardStream(path) && ::stat(path.c_str(), &existing) == 0;
     if (isStandardStream(path)) {
         inPlace_ = true;
         ownsFd_ = false;
         fd_ = STDOUT_FILENO;
-    } else if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    } else if (exists && !S_ISREG(existing.st_mode)) {
         // A pipe or a device cannot be replaced by a rename: it is written in place.
         inPlace_ = true;
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd_ < 0)
             error_ = systemError("cannot open");
     } else {
-        replacing_ = ::stat(path.c_str(), &existing) == 0;
+        replacing_ = exists;
         // Saving through a link replaces the file it points at, not the link.
         if (replacing_) {
             if (char* real = ::realpath(path.c_str(), nullptr)) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +78,10 @@ class Reader {
     // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
     // end of what the file delivers).
     std::size_t read(double* out, std::size_t frames);
+    // Reads every frame the file delivers from here on, `blockFrames` at a time, handing
+    // each block to `each`; returns how many frames were read.
+    std::uint64_t readEach(std::size_t blockFrames,
+                           const std::function<void(const double*, std::size_t)>& each);
     // libsndfile's reason when a read stopped on an error rather than at the end.
     std::string readError() const;
     // Moves to a frame, for reading a file out of order; false when it cannot.

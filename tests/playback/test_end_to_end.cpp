@@ -136,14 +136,28 @@ class TestPlaybackEndToEnd : public QObject {
         return condition();
     }
 
-    // A minute of distinct values, each exact as a 32-bit float.
-    QString minuteRamp(std::vector<double>& x) {
-        x.resize(44100 * 60);
+    // A sound of distinct values, each exact as a 32-bit float, so that a capture shows
+    // where in the sound each buffer came from.
+    QString ramp(std::vector<double>& x, std::size_t seconds) {
+        x.resize(44100 * seconds);
         for (std::size_t i = 0; i < x.size(); ++i)
             x[i] = 0.125 + double(i % 1000000) / 8388608.0;
-        const QString path = dir.filePath("44100-1-double-minute.wav");
+        const QString path = dir.filePath(QString("44100-1-double-ramp-%1s.wav").arg(seconds));
         fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, x);
         return path;
+    }
+
+    static void openThroughButton(MainWindow& window, const QString& path) {
+        answerNextFileDialog(path);
+        window.findChild<QPushButton*>("pushButton_open")->click();
+    }
+
+    // Where the sound starts in a capture: its first sample that is not silence.
+    static std::size_t firstSound(const std::vector<float>& heard) {
+        std::size_t start = 0;
+        while (start < heard.size() && heard[start] == 0.0f)
+            ++start;
+        return start;
     }
 
   private slots:
@@ -159,8 +173,7 @@ class TestPlaybackEndToEnd : public QObject {
         MainWindow window;
         QVERIFY(dac.isStreamOpen());
         QVERIFY(!dac.isStreamRunning());
-        answerNextFileDialog(path);
-        window.findChild<QPushButton*>("pushButton_open")->click();
+        openThroughButton(window, path);
         window.findChild<QRadioButton*>("radioButton_reverse")->click();
         window.findChild<QPushButton*>("pushButton_apply")->click();
         const Samples expected = reverse(vsamps);
@@ -172,9 +185,7 @@ class TestPlaybackEndToEnd : public QObject {
         QTest::qWait(300);
         const std::vector<float> heard = capture.stop();
 
-        std::size_t start = 0;
-        while (start < heard.size() && heard[start] == 0.0f)
-            ++start;
+        const std::size_t start = firstSound(heard);
         QVERIFY2(start + 1000 + 2048 <= heard.size(), "too little was captured");
         // Exactly the processed values as 32-bit floats, then nothing but silence.
         for (std::size_t i = 0; i < 1000; ++i)
@@ -185,17 +196,10 @@ class TestPlaybackEndToEnd : public QObject {
     }
 
     void stopEndsPlaybackEarlyAndPlayStartsAgainFromTheFirstSample() {
-        // Every sample distinct and exact as a 32-bit float, so that the capture shows
-        // where in the sound each buffer came from.
-        std::vector<double> x(44100 * 5);
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] = 0.125 + double(i) / 1048576.0;
-        const QString path = dir.filePath("44100-1-double-ramp.wav");
-        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100,
-                                     x));
+        std::vector<double> x;
+        const QString path = ramp(x, 5);
         MainWindow window;
-        answerNextFileDialog(path);
-        window.findChild<QPushButton*>("pushButton_open")->click();
+        openThroughButton(window, path);
 
         auto* play = window.findChild<QPushButton*>("pushButton_Play");
         auto* stop = window.findChild<QPushButton*>("pushButton_stop");
@@ -235,11 +239,10 @@ class TestPlaybackEndToEnd : public QObject {
     void aServerThatDiesStopsPlaybackAndPlayStartsAgainOnceItIsBack() {
         PrivateServer server(dir.filePath("dying-server"));
         std::vector<double> x;
-        const QString path = minuteRamp(x);
+        const QString path = ramp(x, 60);
         MainWindow window;
         QVERIFY(dac.isStreamOpen());
-        answerNextFileDialog(path);
-        window.findChild<QPushButton*>("pushButton_open")->click();
+        openThroughButton(window, path);
         auto* play = window.findChild<QPushButton*>("pushButton_Play");
         QString measured;
         {
@@ -281,9 +284,7 @@ class TestPlaybackEndToEnd : public QObject {
         window.findChild<QPushButton*>("pushButton_stop")->click();
         QTest::qWait(200);
         const std::vector<float> heard = capture.stop();
-        std::size_t start = 0;
-        while (start < heard.size() && heard[start] == 0.0f)
-            ++start;
+        const std::size_t start = firstSound(heard);
         QVERIFY2(start + 100 <= heard.size(), "nothing was heard after the server came back");
         for (std::size_t i = 0; i < 100; ++i)
             QVERIFY2(heard[start + i] == float(x[i]), qPrintable(QString("sample %1").arg(i)));
@@ -294,11 +295,10 @@ class TestPlaybackEndToEnd : public QObject {
     void aStalledServerHoldsNeitherStopNorQuit() {
         PrivateServer server(dir.filePath("stalled-server"));
         std::vector<double> x;
-        const QString path = minuteRamp(x);
+        const QString path = ramp(x, 60);
         {
             MainWindow window;
-            answerNextFileDialog(path);
-            window.findChild<QPushButton*>("pushButton_open")->click();
+            openThroughButton(window, path);
             window.findChild<QPushButton*>("pushButton_Play")->click();
             QTest::qWait(300);
             server.signal(SIGSTOP);
