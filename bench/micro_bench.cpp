@@ -5,7 +5,7 @@
 // the reader too.
 #include "effects/effects.h"
 #include "stats/stats_summary.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
 
 #include <benchmark/benchmark.h>
 

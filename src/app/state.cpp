@@ -2,7 +2,8 @@
 
 #include "app/debug_lines.h"
 
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/writer.h"
 
 #include <QDebug>
 #include <QLabel>

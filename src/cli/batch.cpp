@@ -1,10 +1,10 @@
 #include "cli/batch.h"
 
-#include "cli/cli_run.h"
+#include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "cli/signals.h"
 #include "cli/stream_apply.h"
-#include "wav/wav_file.h"
+#include "wav/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

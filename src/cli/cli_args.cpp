@@ -1,17 +1,12 @@
 #include "cli/cli_args.h"
 
+#include "cli/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-// A number as short as it can be written and still read back the same.
-std::string shortest(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 std::string padded(std::string text, std::size_t width) {
     text.resize(std::max(text.size() + 1, width), ' ');
@@ -19,9 +14,9 @@ std::string padded(std::string text, std::size_t width) {
 }
 
 std::string rangeOf(const EffectOption& option) {
-    std::string range = shortest(option.min) + ".." + shortest(option.max);
+    std::string range = shortestNumber(option.min) + ".." + shortestNumber(option.max);
     if (option.hasDefault())
-        range += ", default " + shortest(option.defaultValue());
+        range += ", default " + shortestNumber(option.defaultValue());
     return range;
 }
 
@@ -48,7 +43,8 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
         }
         if (!value || !std::isfinite(*value) || *value < option.min || *value > option.max)
             return name + " needs " + (option.integer() ? "a whole number" : "a number") + " in " +
-                   shortest(option.min) + ".." + shortest(option.max) + ", not '" + text + "'";
+                   shortestNumber(option.min) + ".." + shortestNumber(option.max) + ", not '" +
+                   text + "'";
         option.set(command.settings, *value);
         return {};
     }

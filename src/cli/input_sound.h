@@ -1,6 +1,8 @@
 #pragma once
 
-#include "wav/wav_file.h"
+#include "stats/stats_summary.h"
+#include "wav/file_descriptor.h"
+#include "wav/reader.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,8 +19,9 @@
 class InputSound {
   public:
     // Throws std::runtime_error with the reason when the file cannot be opened, read or
-    // spooled. `warnings` receives the reader's warnings.
-    InputSound(const std::string& path, std::vector<std::string>& warnings);
+    // spooled. `warnings` receives the reader's warnings. With `measure`, a file that is
+    // spooled is measured as it is (see summary()).
+    InputSound(const std::string& path, std::vector<std::string>& warnings, bool measure = false);
     InputSound(const InputSound&) = delete;
     InputSound& operator=(const InputSound&) = delete;
 
@@ -26,15 +29,21 @@ class InputSound {
     // Reads frames [from, from + count), which must lie within frames(); throws
     // std::runtime_error when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
+    // The statistics summary of every frame: read once more from a file read in place,
+    // gathered while spooling otherwise, which `measure` must have asked for. Throws
+    // std::runtime_error when the frames cannot be read.
+    StatsSummary summary();
     // The highest level as the statistics summary finds it, from the file's own integers
     // where that gives the same bits faster (see wav::Reader::highestOfIntegers).
     std::optional<double> highestOfIntegers();
 
   private:
-    void spool(wav::Reader& reader);
+    void spool(wav::Reader& reader, bool measure);
+    [[noreturn]] void endedEarly(std::uint64_t delivered) const;
 
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
     std::uint64_t position_ = 0;      // where the next read of file_ starts
     wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
+    std::optional<StatsSummary> spooledSummary_;
     std::uint64_t frames_ = 0;
 };

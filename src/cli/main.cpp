@@ -1,7 +1,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "cli/signals.h"
-#include "wav/wav_file.h"
+#include "wav/quiet_decoders.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,11 +1,12 @@
 #include "cli/stream_apply.h"
 
-#include "cli/cli_run.h"
+#include "cli/block_size.h"
 #include "cli/input_sound.h"
+#include "cli/messages.h"
 #include "cli/sliding_window.h"
 
 #include "wav/file_io.h"
-#include "wav/wav_file.h"
+#include "wav/writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -85,19 +86,6 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
     return text;
 }
 
-// The summary of every frame, read a block at a time.
-StatsSummary summarize(InputSound& sound) {
-    std::vector<double> block(std::size_t(std::min<std::uint64_t>(sound.frames(), kBlockFrames)));
-    StatsSummary summary;
-    for (std::uint64_t from = 0; from < sound.frames(); from += block.size()) {
-        const auto count =
-            std::size_t(std::min<std::uint64_t>(sound.frames() - from, block.size()));
-        sound.read(from, block.data(), count);
-        summary.add(block.data(), count);
-    }
-    return summary;
-}
-
 } // namespace
 
 int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
@@ -105,16 +93,16 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
     const EffectHandler& effect = *command.effect;
     try {
         std::vector<std::string> warnings;
-        InputSound sound(input, warnings);
+        InputSound sound(input, warnings, effect.measure != Measure::None);
         for (const std::string& warning : warnings)
             warn(err, warning);
         std::optional<StatsSummary> measured;
         if (effect.measure == Measure::Highest) {
             measured.emplace();
             const std::optional<double> highest = sound.highestOfIntegers();
-            measured->highest = highest ? *highest : summarize(sound).highest;
+            measured->highest = highest ? *highest : sound.summary().highest;
         } else if (effect.measure == Measure::Summary) {
-            measured = summarize(sound);
+            measured = sound.summary();
         }
         const std::unique_ptr<EffectRun> run =
             effect.start(sound.frames(), command.settings, measured ? &*measured : nullptr);
@@ -123,18 +111,18 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
             return cannot(err, "write", output, why);
 
         const std::unique_ptr<SoundSource> source = sourceFor(effect.reading, *run, sound);
-        wav::Writer writer(output, length);
+        const std::unique_ptr<wav::Writer> writer = wav::openWriter(output, length);
         std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
-        for (std::uint64_t from = 0; from < length && writer.error().empty();
+        for (std::uint64_t from = 0; from < length && writer->error().empty();
              from += block.size()) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
             run->flow(std::size_t(from), count, block.data(), *source);
-            writer.write(block.data(), count);
+            writer->write(block.data(), count);
             if (progress)
                 progress(double(from + count) / double(length));
         }
         // The writer keeps its first failure.
-        const std::string error = writer.commit();
+        const std::string error = writer->commit();
         if (!error.empty())
             return cannot(err, "write", output, error);
     } catch (const std::bad_array_new_length&) {

@@ -5,11 +5,16 @@
 
 #include <sys/types.h>
 
-// Whole transfers on a file descriptor: the system may move fewer bytes than asked, or
-// be interrupted by a signal, and both are taken up again here. False when the
-// transfer failed (errno says why) or, reading, the file ended first (errno 0).
+// Files by name, and whole transfers on a file descriptor.
 namespace wav {
 
+// The name that stands for standard input when reading and standard output when
+// writing.
+inline bool isStandardStream(const std::string& path) { return path == "-"; }
+
+// The system may move fewer bytes than asked, or be interrupted by a signal, and both
+// are taken up again here. False when the transfer failed (errno says why) or, reading,
+// the file ended first (errno 0).
 bool writeFully(int fd, const void* data, std::size_t size);
 bool readFullyAt(int fd, void* data, std::size_t size, off_t offset);
 

@@ -1,7 +1,7 @@
 #include "app/debug_lines.h"
 #include "app/state.h"
 
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
 
 #include "fixtures.h"
 

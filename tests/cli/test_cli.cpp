@@ -1,7 +1,8 @@
 #include "effects/effects.h"
 #include "stats/stats_report.h"
 #include "wav/sfinfo_report.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/writer.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"

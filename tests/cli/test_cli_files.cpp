@@ -2,7 +2,9 @@
 // input and output, damaged and open-ended headers, interrupted runs, failing outputs.
 #include "effects/effects.h"
 #include "stats/stats_report.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/reader.h"
+#include "wav/writer.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"

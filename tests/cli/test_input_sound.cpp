@@ -1,5 +1,6 @@
 #include "cli/input_sound.h"
 #include "cli/sliding_window.h"
+#include "wav/read_file.h"
 
 #include "fixtures.h"
 

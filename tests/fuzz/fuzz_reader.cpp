@@ -3,7 +3,8 @@
 #include "effects/effects.h"
 #include "stats/stats_report.h"
 #include "wav/sfinfo_report.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/reader.h"
 
 #include <cstdint>
 #include <cstdio>

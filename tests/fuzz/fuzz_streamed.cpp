@@ -4,7 +4,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "effects/effects.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,8 @@
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
 #include "wav/sfinfo_report.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/writer.h"
 
 #include "file_dialog_driver.h"
 #include "fixtures.h"

@@ -1,5 +1,8 @@
 #include "stats/stats_summary.h"
-#include "wav/wav_file.h"
+#include "wav/read_file.h"
+#include "wav/reader.h"
+#include "wav/saved_format.h"
+#include "wav/writer.h"
 
 #include "fixtures.h"
 

@@ -1,0 +1,94 @@
+#include "cli/file_reports.h"
+
+#include "cli/format_names.h"
+#include "cli/json_text.h"
+#include "cli/measure_file.h"
+#include "cli/messages.h"
+
+#include "stats/stats_report.h"
+#include "wav/file_io.h"
+#include "wav/read_warnings.h"
+#include "wav/reader.h"
+#include "wav/sfinfo_report.h"
+
+#include <QStringList>
+
+#include <sys/stat.h>
+
+namespace {
+
+void printLines(std::ostream& out, const QStringList& lines) {
+    for (const QString& line : lines)
+        out << line.toStdString() << '\n';
+}
+
+void printJson(std::ostream& out, const std::string& file, const StatsSummary& s) {
+    out << "{\"file\":" << jsonString(file) << ",\"samples\":" << s.samples
+        << ",\"seconds\":" << jsonNumber(s.seconds())
+        << ",\"dc_offset\":" << jsonNumber(s.dcOffset())
+        << ",\"min_level\":" << jsonNumber(s.lowest) << ",\"max_level\":" << jsonNumber(s.highest)
+        << ",\"peak_db\":" << jsonNumber(s.peakdB()) << ",\"rms\":" << jsonNumber(s.rms())
+        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped() << "}\n";
+}
+
+void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
+    const SF_INFO& info = reader.info();
+    const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
+    const auto frames = reader.claimedFrames();
+    struct stat st {};
+    const bool sized = !wav::isStandardStream(file) && ::stat(file.c_str(), &st) == 0;
+    out << "{\"file\":" << jsonString(file)
+        << ",\"frames\":" << (frames ? std::to_string(*frames) : std::string("null"))
+        << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels
+        << ",\"format\":" << info.format << ",\"container\":" << jsonName(constantName(major))
+        << ",\"container_name\":"
+        << jsonString(libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major))
+        << ",\"encoding\":" << jsonName(constantName(subtype)) << ",\"encoding_name\":"
+        << jsonString(libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype))
+        << ",\"seconds\":"
+        << (frames && info.samplerate > 0 ? jsonNumber(double(*frames) / info.samplerate) : "null")
+        << ",\"bytes\":" << (sized ? std::to_string(st.st_size) : std::string("null")) << "}\n";
+}
+
+// One file's report, under `heading` when it is not empty; returns false when the file
+// cannot be read (its line is on err).
+bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
+                std::ostream& out, std::ostream& err) {
+    wav::Reader reader(file);
+    if (!reader.ok()) {
+        cannot(err, "read", file, reader.error());
+        return false;
+    }
+    out << heading;
+    if (command.kind == CliCommand::Kind::Info) {
+        if (command.json)
+            printInfoJson(out, file, reader);
+        else
+            printLines(out, sfInfoLines(reader.info()));
+        return true;
+    }
+    // Every frame the file delivers, whatever its header claims.
+    const StatsSummary summary = measureToEnd(reader);
+    for (const std::string& warning : wav::readWarnings(file, reader, summary.samples))
+        warn(err, warning);
+    if (command.json)
+        printJson(out, file, summary);
+    else
+        printLines(out, statsLines(summary));
+    return true;
+}
+
+} // namespace
+
+int reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    const bool headings = command.inputs.size() > 1 && !command.json;
+    bool allRead = true, anyShown = false;
+    for (const std::string& file : command.inputs) {
+        const std::string heading =
+            headings ? (anyShown ? "\n==> " : "==> ") + printable(file) + " <==\n" : "";
+        const bool read = reportFile(command, file, heading, out, err);
+        anyShown |= read;
+        allRead &= read;
+    }
+    return allRead ? 0 : 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+// Values as JSON writes them.
+
+// A quoted string, its quotes, backslashes and control characters escaped.
+std::string jsonString(const std::string& text);
+// A number as short as it reads back the same; null when it is not finite.
+std::string jsonNumber(double value);
+// A quoted name, or null when there is none.
+std::string jsonName(const char* name);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// A number as short as it can be written and still read back the same ("0.5", "-48",
+// "1e-300"), whatever the locale.
+std::string shortestNumber(double value);

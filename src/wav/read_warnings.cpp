@@ -1,0 +1,26 @@
+#include "wav/read_warnings.h"
+
+namespace wav {
+
+std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
+                             std::uint64_t claimed) {
+    return name + " ends after " + std::to_string(delivered) + " of " + std::to_string(claimed) +
+           " frames; the rest is missing";
+}
+
+std::string rateWarning(const std::string& name, int rate) {
+    return name + " is " + std::to_string(rate) +
+           " Hz; wavfx measures, plays and saves at 44100 Hz";
+}
+
+std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
+                                      std::uint64_t delivered) {
+    std::vector<std::string> warnings;
+    if (const auto claimed = reader.claimedFrames(); claimed && delivered < *claimed)
+        warnings.push_back(shortfallWarning(name, delivered, *claimed));
+    if (reader.ok() && reader.info().samplerate != 44100)
+        warnings.push_back(rateWarning(name, reader.info().samplerate));
+    return warnings;
+}
+
+} // namespace wav

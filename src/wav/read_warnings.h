@@ -1,0 +1,22 @@
+#pragma once
+
+#include "wav/reader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one-line warnings of reading, shown by the window in its status bar and by
+// wavfx-cli on standard error.
+namespace wav {
+
+// A file that delivered fewer frames than its header claims.
+std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
+                             std::uint64_t claimed);
+// A file whose rate is not the one every sound is measured, played and saved at.
+std::string rateWarning(const std::string& name, int rate);
+// The warnings of a file's header and of the frames it delivered.
+std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
+                                      std::uint64_t delivered);
+
+} // namespace wav

@@ -1,0 +1,159 @@
+#include "wav/reader.h"
+
+#include "wav/file_io.h"
+#include "wav/quiet_decoders.h"
+#include "wav/unnamed_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wav {
+
+namespace {
+
+// Frames of a multi-channel file are mixed down a block at a time, so that reading
+// needs one double per frame plus this block, not one per channel value.
+constexpr std::size_t kMixBlockFrames = 8192;
+
+// Encodings whose frames are fixed-size and stored as they are.
+bool plainEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Containers that hold such frames in one stretch of the file, whose length the
+// library bounds by the file's size.
+bool uncompressedContainer(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_AU:
+    case SF_FORMAT_CAF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Reader::Reader(const std::string& path) {
+    const QuietDecoders quiet;
+    const int fd = isStandardStream(path) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    fd_ = FileDescriptor(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        error_ = "is a directory";
+        return;
+    }
+    // libsndfile decodes few formats from a pipe or a FIFO: such a stream is first copied
+    // whole into a file without a name, which it reads as any other.
+    if (::lseek(fd, 0, SEEK_CUR) < 0) {
+        FileDescriptor copy = copyOfStream(fd, error_);
+        if (!copy.valid())
+            return;
+        fd_ = std::move(copy);
+    }
+    SF_INFO info{};
+    file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
+    if (file_)
+        info_ = info;
+    else
+        error_ = sf_strerror(nullptr);
+    pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
+             uncompressedContainer(info_.format);
+    chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+}
+
+std::optional<std::uint64_t> Reader::claimedFrames() const {
+    if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX)
+        return std::nullopt;
+    return std::uint64_t(info_.frames);
+}
+
+bool Reader::exact() const {
+    return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
+           uncompressedContainer(info_.format);
+}
+
+std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
+    if (pcm16_)
+        return readShortFrames(interleaved, frames);
+    return static_cast<std::size_t>(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
+}
+
+std::size_t Reader::read(double* out, std::size_t frames) {
+    if (!file_ || frames == 0)
+        return 0;
+    const QuietDecoders quiet(chatty_);
+    const std::size_t channels = static_cast<std::size_t>(info_.channels);
+    if (channels == 1)
+        return readFrames(out, frames);
+
+    if (interleaved_.empty())
+        interleaved_.resize(kMixBlockFrames * channels);
+    std::size_t done = 0;
+    while (done < frames) {
+        const std::size_t want = std::min(kMixBlockFrames, frames - done);
+        const std::size_t got = readFrames(interleaved_.data(), want);
+        const double* frame = interleaved_.data();
+        for (std::size_t f = 0; f < got; ++f, frame += channels) {
+            double sum = 0.0;
+            for (std::size_t c = 0; c < channels; ++c)
+                sum += frame[c];
+            out[done + f] = sum / double(channels);
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+std::uint64_t Reader::readEach(std::size_t blockFrames,
+                               const std::function<void(const double*, std::size_t)>& each) {
+    std::vector<double> block(blockFrames);
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t got = read(block.data(), block.size());
+        if (got > 0)
+            each(block.data(), got);
+        total += got;
+        if (got < block.size())
+            return total;
+    }
+}
+
+std::string Reader::readError() const {
+    return file_ && sf_error(file_.get()) ? sf_strerror(file_.get()) : std::string();
+}
+
+bool Reader::seek(std::uint64_t frame) {
+    const QuietDecoders quiet(chatty_);
+    return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+}
+
+} // namespace wav

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "wav/file_descriptor.h"
+#include "wav/sndfile_owner.h"
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wav {
+
+// An open sound file delivering one value per frame: the sample itself for a
+// one-channel file, the mean of the frame's channels otherwise. "-" is standard input;
+// a pipe or a FIFO is read whole into a file without a name first.
+class Reader {
+  public:
+    explicit Reader(const std::string& path);
+
+    bool ok() const { return static_cast<bool>(file_); }
+    // The reason the file could not be opened.
+    const std::string& error() const { return error_; }
+    // The file's own header: all zero when it could not be opened.
+    const SF_INFO& info() const { return info_; }
+    // The frames the header claims; none when it leaves the length open.
+    std::optional<std::uint64_t> claimedFrames() const;
+    // Whether the header's count is exactly the frames the file delivers and a seek
+    // lands exactly on the frame asked for: plain PCM or float samples in an
+    // uncompressed container, in a file that can be sought. For any other file the
+    // count is only a claim (a decoder's estimate, a damaged header, a stream cut off),
+    // and what the file holds is known once it has been read.
+    bool exact() const;
+
+    // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
+    // end of what the file delivers).
+    std::size_t read(double* out, std::size_t frames);
+    // Reads every frame the file delivers from here on, `blockFrames` at a time, handing
+    // each block to `each`; returns how many frames were read.
+    std::uint64_t readEach(std::size_t blockFrames,
+                           const std::function<void(const double*, std::size_t)>& each);
+    // libsndfile's reason when a read stopped on an error rather than at the end.
+    std::string readError() const;
+    // Moves to a frame, for reading a file out of order; false when it cannot.
+    bool seek(std::uint64_t frame);
+    // The highest level of all its frames as the statistics summary finds it (the larger
+    // of 0.0 and the highest frame), found from the file's own integers where it holds
+    // plain PCM and can be sought exactly: libsndfile's scaling of them to doubles is
+    // exact and keeps their order, so the bits are those of reading doubles. None for any
+    // other file, or when it does not deliver every frame; it is read from its start.
+    std::optional<double> highestOfIntegers();
+
+  private:
+    // Interleaved frames as libsndfile gives them, through the 16-bit path where it
+    // applies.
+    std::size_t readFrames(double* interleaved, std::size_t frames);
+    std::size_t readShortFrames(double* interleaved, std::size_t frames);
+
+    SF_INFO info_{};
+    FileDescriptor fd_; // closed after the library lets go of it
+    SndFile file_;
+    std::string error_;
+    bool pcm16_ = false;  // read through readShortFrames
+    bool chatty_ = false; // its decoder prints on standard error (MP3)
+    std::vector<short> shorts_;
+    std::vector<double> interleaved_;
+};
+
+} // namespace wav

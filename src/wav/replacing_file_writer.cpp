@@ -1,0 +1,106 @@
+#include "wav/replacing_file_writer.h"
+
+#include "wav/file_io.h"
+#include "wav/saved_format.h"
+#include "wav/temp_files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace wav {
+
+namespace {
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+ReplacingFileWriter::ReplacingFileWriter(const std::string& path, std::uint64_t samples,
+                                         const struct stat* existing)
+    : Writer(samples), target_(path), replacing_(existing != nullptr) {
+    // Saving through a link replaces the file it points at, not the link.
+    if (replacing_) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
+    createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode());
+    if (!error_.empty())
+        return;
+    SF_INFO info = savedFileInfo(samples);
+    file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
+    if (!file_)
+        fail(sf_strerror(nullptr));
+}
+
+// A short hidden name, so that a name as long as the folder allows still has room beside
+// it. Signals are held while the file is created and registered, so that one cannot
+// leave it behind unregistered.
+void ReplacingFileWriter::createBeside(mode_t mode) {
+    temp_ = folderOf(target_) + "/.wavfx-XXXXXX";
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    fd_ = FileDescriptor(::mkostemp(temp_.data(), O_CLOEXEC));
+    const int savedErrno = errno;
+    if (fd_.valid())
+        tempSlot_ = registerTempFile(temp_.c_str());
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = savedErrno;
+    if (!fd_.valid()) {
+        temp_.clear();
+        fail(systemError("cannot create a file beside it"));
+    } else if (::fchmod(fd_.get(), mode) != 0) {
+        fail(systemError("cannot set permissions"));
+    }
+}
+
+ReplacingFileWriter::~ReplacingFileWriter() {
+    file_.close();
+    fd_.close();
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    forgetTempFile(tempSlot_);
+}
+
+bool ReplacingFileWriter::write(const double* x, std::size_t count) {
+    if (!error_.empty())
+        return false;
+    if (sf_write_double(file_.get(), x, sf_count_t(count)) != sf_count_t(count))
+        fail(sf_strerror(file_.get()));
+    else
+        wrote(count);
+    return error_.empty();
+}
+
+std::string ReplacingFileWriter::commit() {
+    if (!error_.empty())
+        return error_;
+    checkComplete();
+    // The library completes the header on closing.
+    if (const int rc = file_.close(); rc != 0)
+        fail(sf_error_number(rc));
+    // The old file is only replaced by data that is known to be on disk.
+    if (error_.empty() && replacing_ && ::fsync(fd_.get()) != 0)
+        fail(systemError("cannot flush"));
+    if (fd_.close() != 0)
+        fail(systemError("cannot close"));
+    if (error_.empty()) {
+        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+            fail(systemError("cannot replace"));
+        else
+            temp_.clear();
+    }
+    return error_;
+}
+
+} // namespace wav

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "wav/file_descriptor.h"
+#include "wav/sndfile_owner.h"
+#include "wav/writer.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace wav {
+
+// Writes a file under a short hidden name beside its target and renames it over the
+// target once complete, so that an existing file is never damaged. Without a successful
+// commit the partial file is removed; it is also registered, so that a signal that ends
+// the process removes it (see temp_files.h).
+class ReplacingFileWriter : public Writer {
+  public:
+    // `existing` is the target's status when it exists (a regular file), else null.
+    ReplacingFileWriter(const std::string& path, std::uint64_t samples,
+                        const struct stat* existing);
+    ~ReplacingFileWriter() override;
+
+    bool write(const double* x, std::size_t count) override;
+    std::string commit() override;
+    std::string partialFile() const override { return temp_; }
+
+  private:
+    void createBeside(mode_t mode);
+
+    std::string target_;
+    std::string temp_;  // the file being written, while it is not in place
+    int tempSlot_ = -1; // its entry among the files removed on a signal
+    bool replacing_;    // an existing file: the new data is flushed before the rename
+    FileDescriptor fd_;
+    SndFile file_;
+};
+
+} // namespace wav

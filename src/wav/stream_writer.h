@@ -1,0 +1,25 @@
+#pragma once
+
+#include "wav/file_descriptor.h"
+#include "wav/writer.h"
+
+namespace wav {
+
+// Writes standard output ("-"), a pipe or a device in place, as the samples come.
+// Nothing can go back to complete the header, so it is written whole first, from the
+// promised length.
+class StreamWriter : public Writer {
+  public:
+    StreamWriter(const std::string& path, std::uint64_t samples);
+
+    bool write(const double* x, std::size_t count) override;
+    std::string commit() override;
+
+  private:
+    bool writeBytes(const void* data, std::size_t size);
+
+    FileDescriptor owned_; // the pipe or device opened by name; standard output is not ours
+    int fd_;
+};
+
+} // namespace wav

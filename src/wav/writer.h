@@ -1,0 +1,57 @@
+#pragma once
+
+#include "wav/samples.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace wav {
+
+// Saves a sound block by block as a one-channel 44100 Hz file of 64-bit floats.
+// `samples`, the sound's full length, is promised up front: it picks WAV or RF64, and a
+// result that ends short of it is a failure.
+class Writer {
+  public:
+    virtual ~Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // False once anything failed; error() or commit() then says why.
+    virtual bool write(const double* x, std::size_t count) = 0;
+    // Completes the file; returns the reason of a failure, empty when it is in place.
+    virtual std::string commit() = 0;
+    // The file being written under a name of its own until commit(), if any.
+    virtual std::string partialFile() const { return {}; }
+    const std::string& error() const { return error_; }
+
+  protected:
+    explicit Writer(std::uint64_t promised) : promised_(promised) {}
+    // Keeps the first failure.
+    void fail(const std::string& why) {
+        if (error_.empty())
+            error_ = why;
+    }
+    void wrote(std::size_t count) { written_ += count; }
+    // Fails when fewer samples were written than promised.
+    void checkComplete();
+
+    std::string error_;
+
+  private:
+    std::uint64_t promised_;
+    std::uint64_t written_ = 0;
+};
+
+// The writer for `path`: a new file beside the target, moved over it once complete
+// (ReplacingFileWriter); in place, header first, for standard output ("-"), a pipe or a
+// device (StreamWriter).
+std::unique_ptr<Writer> openWriter(const std::string& path, std::uint64_t samples);
+
+// Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
+// is replaced only once the new one is completely written; on failure it stays as it
+// was and no partial file remains. Returns the reason of a failure, empty on success.
+std::string writeFile(const std::string& path, const Samples& samples);
+
+} // namespace wav
