@@ -6,7 +6,7 @@
 #include "app/debug_lines.h"
 #include "app/state.h"
 #include "ui/main_window.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include "file_dialog_driver.h"
 

@@ -3,7 +3,7 @@
 #include "app/debug_lines.h"
 
 #include "wav/read_file.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -12,12 +12,17 @@ Samples vsamps;
 PublishedSamples veffect;
 SF_INFO mysfinfo{};
 
-double changeSpeed_rate = 1.0;
-int echo_num = 4;
-double echo_delay = 300.0;
-double echo_damp = 0.5;
-int snip_maxLen = 441;
-int snip_reps = 15;
+// The effects' parameters start where wavfx-cli's defaults are.
+namespace {
+const EffectSettings kStart;
+} // namespace
+
+double changeSpeed_rate = kStart.speedRate;
+int echo_num = kStart.echo.count;
+double echo_delay = kStart.echo.delayMs;
+double echo_damp = kStart.echo.damp;
+int snip_maxLen = kStart.snips.length;
+int snip_reps = kStart.snips.reps;
 
 Samples readWav(std::string path, std::string* error, std::vector<std::string>* warnings) {
     wav::ReadResult read = wav::readFile(path);

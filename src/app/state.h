@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/published_samples.h"
 #include "effects/effects.h"
+#include "playback/published_samples.h"
 #include "wav/samples.h"
 
 #include <sndfile.h>

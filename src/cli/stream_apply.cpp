@@ -6,7 +6,7 @@
 #include "cli/sliding_window.h"
 
 #include "wav/file_io.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include <algorithm>
 #include <cstdio>

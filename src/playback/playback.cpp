@@ -1,6 +1,6 @@
 #include "playback/playback.h"
 
-#include "app/state.h"
+#include "playback/stream_control.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +15,7 @@ RtAudio dac(RtAudio::UNSPECIFIED);
 
 namespace {
 
-std::atomic<std::thread::id> operationThread{};
+std::atomic<PublishedSamples*> played{nullptr};
 
 // The first failure since the stream was opened. The text is written once, before the
 // flag is raised, and read only after it is seen raised.
@@ -44,13 +44,16 @@ int rtCallback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioS
     if (status)
         std::cout << "Stream underflow detected!" << std::endl;
 
-    const Samples* samples = veffect.acquire();
-    const std::uint64_t size = samples->size();
+    PublishedSamples* source = played.load(std::memory_order_acquire);
+    const Samples* samples = source ? source->acquire() : nullptr;
+    const std::uint64_t size = samples ? samples->size() : 0;
     std::uint64_t pos = playPos.load();
     const std::uint64_t from = std::min(pos, size);
     const auto count = static_cast<unsigned int>(std::min<std::uint64_t>(nFrames, size - from));
-    std::copy_n(samples->data() + from, count, out);
-    veffect.release();
+    if (samples) {
+        std::copy_n(samples->data() + from, count, out);
+        source->release();
+    }
     std::fill(out + count, out + nFrames, 0.0);
 
     // Play may have reset the position meanwhile: its reset wins and playback goes on.
@@ -61,8 +64,7 @@ int rtCallback(void* outputBuffer, void*, unsigned int nFrames, double, RtAudioS
 }
 
 void errorCallback(RtAudioError::Type type, const std::string& errorText) {
-    const bool operation = std::this_thread::get_id() == operationThread.load();
-    if (!operation && !(type == RtAudioError::WARNING && isUnderrun(errorText))) {
+    if (!onStreamOperationThread() && !(type == RtAudioError::WARNING && isUnderrun(errorText))) {
         // Only the first failure is told; the stream ends on the callback's next call.
         if (failing.exchange(true))
             return;
@@ -75,7 +77,9 @@ void errorCallback(RtAudioError::Type type, const std::string& errorText) {
     std::cerr << '\n' << errorText << "\n\n";
 }
 
-void setStreamOperationThread(std::thread::id id) { operationThread.store(id); }
+void playSamplesFrom(PublishedSamples& samples) {
+    played.store(&samples, std::memory_order_release);
+}
 
 bool streamFailed() { return failed.load(std::memory_order_acquire); }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "playback/published_samples.h"
+
 #include <rtaudio/RtAudio.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 // The settings of the one output stream: mono, 44100 Hz, 512-frame buffers requested,
 // the default output device.
@@ -20,6 +21,10 @@ extern RtAudio::StreamOptions options;
 extern RtAudio::StreamParameters oParams;
 extern RTA rta;
 extern RtAudio dac;
+
+// The samples the render callback plays, set before the stream is opened; nothing
+// plays until then.
+void playSamplesFrom(PublishedSamples& samples);
 
 // Index in the processed samples of the next sample to play. Play resets it on the GUI
 // thread while the callback advances it on the audio thread.
@@ -38,10 +43,6 @@ int rtCallback(void* outputBuffer, void* inputBuffer, unsigned int nFrames, doub
 // failure of the stream (a sound server gone): the first one is printed and kept, the
 // callback then ends the stream, and those that follow it are not printed.
 void errorCallback(RtAudioError::Type type, const std::string& errorText);
-
-// The thread the program's own stream operations run on (see StreamControl): errors
-// reported there are those of the operations.
-void setStreamOperationThread(std::thread::id id);
 
 // Whether the stream has failed since it was last opened, and why.
 bool streamFailed();

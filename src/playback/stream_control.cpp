@@ -1,6 +1,12 @@
 #include "playback/stream_control.h"
 
-#include "playback/playback.h"
+namespace {
+
+thread_local bool operationThread = false;
+
+} // namespace
+
+bool onStreamOperationThread() { return operationThread; }
 
 StreamControl::StreamControl() : thread_([this] { loop(); }) {}
 
@@ -39,6 +45,7 @@ bool StreamControl::stuck() {
 }
 
 void StreamControl::loop() {
+    operationThread = true;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || pending_; });
@@ -59,10 +66,6 @@ void StreamControl::loop() {
 
 StreamControl& streamControl() {
     // Never destroyed: at exit its thread may still be held by a stalled server.
-    static StreamControl* control = [] {
-        auto* made = new StreamControl;
-        setStreamOperationThread(made->threadId());
-        return made;
-    }();
+    static StreamControl* control = new StreamControl;
     return *control;
 }

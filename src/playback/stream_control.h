@@ -30,7 +30,6 @@ class StreamControl {
     Result run(std::function<std::string()> operation, std::chrono::milliseconds bound);
     // Whether an operation is still running past its bound.
     bool stuck();
-    std::thread::id threadId() const { return thread_.get_id(); }
 
   private:
     void loop();
@@ -45,6 +44,10 @@ class StreamControl {
     std::string error_;
     std::thread thread_;
 };
+
+// Whether the caller runs on a control's thread: errors reported there are those of the
+// program's own operations, not of the stream.
+bool onStreamOperationThread();
 
 // The one control of the output stream, made on first use.
 StreamControl& streamControl();

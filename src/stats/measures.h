@@ -20,6 +20,3 @@ double getMaxSample(const Samples& samples);
 double getPeakdB(const Samples& samples);
 // Root mean square of the samples.
 double getRMSamplitude(const Samples& samples);
-
-// The peak level in dB given the highest and lowest level.
-double peakdBFromLevels(double highest, double lowest);

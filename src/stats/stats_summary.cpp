@@ -1,7 +1,5 @@
 #include "stats/stats_summary.h"
 
-#include "stats/measures.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -131,7 +129,13 @@ void StatsSummary::addBlock(const double* x, std::size_t count) {
 
 double StatsSummary::seconds() const { return double(samples) * (1.0 / kSampleRate); }
 double StatsSummary::dcOffset() const { return sum / double(samples); }
-double StatsSummary::peakdB() const { return peakdBFromLevels(highest, lowest); }
+// The magnitudes are taken as sqrt(x * x), not fabs: for values that small or large the
+// square under- or overflows and the level becomes 0 or infinite, as the report shows.
+double StatsSummary::peakdB() const {
+    const double a = std::sqrt(highest * highest);
+    const double b = std::sqrt(lowest * lowest);
+    return 20.0 * std::log10(b > a ? b : a);
+}
 double StatsSummary::rms() const { return std::sqrt(sumSquares / double(samples)); }
 
 std::int64_t StatsSummary::peakCount() const {

@@ -14,23 +14,30 @@
 
 #include <new>
 
+namespace {
+
+// The starting values, which three pages bring their controls back to.
+const EffectSettings kStart;
+
+} // namespace
+
 void MainWindow::on_radioButton_removedc_clicked() { form->stackedWidget->setCurrentIndex(0); }
 
 void MainWindow::on_radioButton_normalize_clicked() { form->stackedWidget->setCurrentIndex(1); }
 
 void MainWindow::on_radioButton_amplify_clicked() {
     form->stackedWidget->setCurrentIndex(2);
-    form->verticalSlider_amplify->setValue(50);
-    form->doubleSpinBox_amplify->setValue(0.5);
+    form->verticalSlider_amplify->setValue(static_cast<int>(kStart.amplifyPeak * 100.0));
+    form->doubleSpinBox_amplify->setValue(kStart.amplifyPeak);
 }
 
 void MainWindow::on_radioButton_reverse_clicked() { form->stackedWidget->setCurrentIndex(3); }
 
-// Brings the echo count back to 4 and the sliders into line with the delay and damping
+// Brings the echo count back to its start and the sliders into line with the delay and damping
 // in use; the truncation can move a damping of 0.29 to 0.28.
 void MainWindow::on_radioButton_echo_clicked() {
     form->stackedWidget->setCurrentIndex(4);
-    form->horizontalSlider_echonum->setValue(4);
+    form->horizontalSlider_echonum->setValue(kStart.echo.count);
     form->label_echonumval->setNum(echo_num);
     form->horizontalSlider_echodelay->setValue(static_cast<int>(echo_delay));
     form->label_echodelayval->setNum(echo_delay);
@@ -40,7 +47,7 @@ void MainWindow::on_radioButton_echo_clicked() {
 
 void MainWindow::on_radioButton_changespeed_clicked() {
     form->stackedWidget->setCurrentIndex(5);
-    form->label_speedVal->setNum(1.0);
+    form->label_speedVal->setNum(kStart.speedRate);
 }
 
 void MainWindow::on_radioButton_randomsnips_clicked() { form->stackedWidget->setCurrentIndex(6); }

@@ -2,6 +2,7 @@
 // built, Play, Stop, and closing the stream when the window goes. The operations run
 // through the stream control, which waits for the sound server only so long: past that,
 // or when an operation fails, the status bar says so and the window goes on.
+#include "app/state.h"
 #include "playback/playback.h"
 #include "playback/stream_control.h"
 #include "ui/main_window.h"
@@ -55,6 +56,7 @@ void MainWindow::open_dac_stream() {
         std::exit(1);
     }
     dac.showWarnings(true);
+    playSamplesFrom(veffect);
     showStreamOutcome(streamControl().run(openStream, kStreamBound),
                       tr("Cannot open the sound output: %1"));
 

@@ -3,6 +3,7 @@
 
 #include "wav/read_file.h"
 
+#include "effect_parameters.h"
 #include "fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,16 @@ class State : public testing::Test {
     }
     void TearDown() override {
         qInstallMessageHandler(previous_);
-        echo_num = 4;
-        echo_delay = 300.0;
-        echo_damp = 0.5;
-        snip_maxLen = 441;
-        snip_reps = 15;
+        fixtures::restoreStartingParameters();
     }
     QtMessageHandler previous_ = nullptr;
 };
 
-TEST_F(State, StartsWithTheInitialValues) {
+TEST_F(State, StartsWithNoSoundAndAnAllZeroHeader) {
     EXPECT_TRUE(vsamps.empty());
     EXPECT_TRUE(veffect.current().empty());
     EXPECT_EQ(mysfinfo.frames, 0);
     EXPECT_EQ(mysfinfo.format, 0);
-    EXPECT_EQ(changeSpeed_rate, 1.0);
-    EXPECT_EQ(echo_num, 4);
-    EXPECT_EQ(echo_delay, 300.0);
-    EXPECT_EQ(echo_damp, 0.5);
-    EXPECT_EQ(snip_maxLen, 441);
-    EXPECT_EQ(snip_reps, 15);
 }
 
 TEST_F(State, ReadWavRecordsTheHeaderAndFailuresZeroIt) {

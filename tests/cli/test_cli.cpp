@@ -2,7 +2,7 @@
 #include "stats/stats_report.h"
 #include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"

@@ -50,20 +50,6 @@ TEST(CliArgs, ReadsTheBatchForms) {
     EXPECT_TRUE(p.command->json);
 }
 
-TEST(CliArgs, DefaultsAreTheWindowsStartingValues) {
-    const auto p = parse({"apply", "speed", "a", "b"});
-    ASSERT_TRUE(p.command);
-    EXPECT_EQ(p.command->settings.speedRate, 1.0);
-    EXPECT_EQ(p.command->settings.amplifyPeak, 0.5);
-    EXPECT_EQ(p.command->settings.normalizeDb, 0.0);
-    EXPECT_EQ(p.command->settings.echo.count, 4);
-    EXPECT_EQ(p.command->settings.echo.delayMs, 300.0);
-    EXPECT_EQ(p.command->settings.echo.damp, 0.5);
-    EXPECT_EQ(p.command->settings.snips.length, 441);
-    EXPECT_EQ(p.command->settings.snips.reps, 15);
-    EXPECT_FALSE(p.command->settings.snipSeed);
-}
-
 class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(CliUsageError, IsRejectedWithAReason) {

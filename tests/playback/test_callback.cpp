@@ -15,6 +15,10 @@ namespace {
 
 constexpr unsigned int kFrames = 512;
 
+// The callback plays the processed samples, as the window hands them over before it
+// opens the stream.
+[[maybe_unused]] const bool kPlaysTheProcessedSamples = (playSamplesFrom(veffect), true);
+
 // Runs the callback buffer after buffer, as the audio back end does, until it asks to
 // finish; returns everything it wrote.
 std::vector<double> playAll(std::size_t* buffers) {
@@ -99,13 +103,11 @@ TEST(CallbackSharing, ReportsAnUnderflowAndGoesOn) {
     veffect.publish(Samples());
 }
 
-// The flags are specified as a value: non-interleaved, hog device, realtime (1 | 4 | 8).
-TEST(PlaybackSettings, AreMonoAt44100HzWith512FrameBuffersAndTheSpecifiedFlagValue13) {
-    EXPECT_EQ(rta.sampleRate, 44100u);
-    EXPECT_EQ(rta.device, 0u);
-    EXPECT_EQ(oParams.nChannels, 1u);
-    EXPECT_EQ(oParams.firstChannel, 0u);
-    EXPECT_EQ(options.flags, 13u);
+// The stream's rate and channel are heard in the end-to-end test; how it asks the device
+// for them is not.
+TEST(PlaybackSettings, AskForNonInterleavedOutputHeldAloneAndScheduledInRealTime) {
+    EXPECT_EQ(options.flags,
+              RtAudioStreamFlags(RTAUDIO_NONINTERLEAVED | RTAUDIO_HOG_DEVICE | RTAUDIO_SCHEDULE_REALTIME));
 }
 
 // Warnings of the program's own operations (Play on a running stream) are printed each

@@ -3,9 +3,10 @@
 #include "ui/main_window.h"
 #include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include "file_dialog_driver.h"
+#include "effect_parameters.h"
 #include "fixtures.h"
 
 #include <QAction>
@@ -81,12 +82,7 @@ class TestMainWindow : public QObject {
         vsamps.clear();
         veffect.publish(Samples());
         mysfinfo = SF_INFO{};
-        changeSpeed_rate = 1.0;
-        echo_num = 4;
-        echo_delay = 300.0;
-        echo_damp = 0.5;
-        snip_maxLen = 441;
-        snip_reps = 15;
+        fixtures::restoreStartingParameters();
     }
 
     void widgetTree_data() {
@@ -310,8 +306,32 @@ class TestMainWindow : public QObject {
         QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->text(), QString("0.50"));
         QCOMPARE(text("label_echonumval"), QString("TextLabel"));
         QCOMPARE(text("label_speedVal"), QString("TextLabel"));
-        QCOMPARE(snip_maxLen, 441);
-        QCOMPARE(echo_num, 4);
+    }
+
+    // The effects' starting settings are one table, which wavfx-cli's defaults come from:
+    // the window starts with them and its presets bring them back.
+    void startingControlsAreTheEffectsDefaults() {
+        const EffectSettings start;
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_normalize")->value(), start.normalizeDb);
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->value(), start.amplifyPeak);
+        QCOMPARE(get<QSlider>("horizontalSlider_speedChange")->value() / 10.0, start.speedRate);
+        QCOMPARE(get<QSlider>("horizontalSlider_reps")->value(), start.snips.reps);
+        QCOMPARE(changeSpeed_rate, start.speedRate);
+        QCOMPARE(echo_num, start.echo.count);
+        QCOMPARE(echo_delay, start.echo.delayMs);
+        QCOMPARE(echo_damp, start.echo.damp);
+        QCOMPARE(snip_maxLen, start.snips.length);
+        QCOMPARE(snip_reps, start.snips.reps);
+
+        get<QRadioButton>("radioButton_echo")->click();
+        QCOMPARE(get<QSlider>("horizontalSlider_echonum")->value(), start.echo.count);
+        QCOMPARE(get<QSlider>("horizontalSlider_echodelay")->value(), int(start.echo.delayMs));
+        QCOMPARE(get<QSlider>("horizontalSlider_echodamp")->value(), int(start.echo.damp * 100));
+        get<QSlider>("verticalSlider_amplify")->setValue(7);
+        get<QRadioButton>("radioButton_amplify")->click();
+        QCOMPARE(get<QDoubleSpinBox>("doubleSpinBox_amplify")->value(), start.amplifyPeak);
+        get<QRadioButton>("radioButton_changespeed")->click();
+        QCOMPARE(text("label_speedVal"), QString::number(start.speedRate));
     }
 
     void radioButtonsSelectTheirPages_data() {
@@ -509,13 +529,13 @@ class TestMainWindow : public QObject {
             expected = normalize(vsamps, -6.0);
             break;
         case 2:
-            expected = amplify(vsamps, 0.5);
+            expected = amplify(vsamps, EffectSettings().amplifyPeak);
             break;
         case 3:
             expected = reverse(vsamps);
             break;
         case 4:
-            expected = echo(vsamps, {4, 300.0, 0.5});
+            expected = echo(vsamps, EffectSettings().echo);
             break;
         case 5:
             expected = changeSpeed(vsamps, 0.7);

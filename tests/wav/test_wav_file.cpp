@@ -2,7 +2,7 @@
 #include "wav/read_file.h"
 #include "wav/reader.h"
 #include "wav/saved_format.h"
-#include "wav/writer.h"
+#include "wav/write_file.h"
 
 #include "fixtures.h"
 

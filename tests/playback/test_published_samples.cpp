@@ -1,4 +1,4 @@
-#include "app/published_samples.h"
+#include "playback/published_samples.h"
 
 #include <gtest/gtest.h>
 
