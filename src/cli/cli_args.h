@@ -8,7 +8,7 @@
 
 // What one run of wavfx-cli is asked to do.
 struct CliCommand {
-    enum class Kind { Help, Version, Info, Stats, Apply };
+    enum class Kind { Help, Version, EffectTable, Info, Stats, Apply };
     Kind kind = Kind::Help;
     bool json = false;                     // info and stats: JSON Lines
     bool quiet = false;                    // no progress line, no warnings
@@ -27,6 +27,3 @@ struct CliParse {
 
 // Parses the arguments after the program name.
 CliParse parseCliArgs(const std::vector<std::string>& args);
-
-// The text of --help, with every effect and option of the effect table.
-std::string cliUsage();

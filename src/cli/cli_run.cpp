@@ -3,6 +3,7 @@
 #include "cli/batch.h"
 #include "cli/file_reports.h"
 #include "cli/messages.h"
+#include "cli/usage_text.h"
 
 #ifndef WAVFX_VERSION
 #define WAVFX_VERSION "0"
@@ -12,6 +13,9 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     switch (command.kind) {
     case CliCommand::Kind::Help:
         out << cliUsage();
+        return 0;
+    case CliCommand::Kind::EffectTable:
+        out << effectTable();
         return 0;
     case CliCommand::Kind::Version:
         out << "wavfx-cli " << WAVFX_VERSION << '\n';

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Loads wavfx-cli's bash completion as bash-completion would and asks it, as a user's
 # Tab key does, what may follow: commands, effects, an effect's options, file names.
-#   completion.sh COMPLETION_FILE
+# Every effect and option that --help lists must complete.
+#   completion.sh COMPLETION_FILE WAVFX_CLI
 set -euo pipefail
 source "$1"
+cli=$(realpath "$2")
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -11,7 +13,7 @@ touch song.wav speech.wav
 mkdir results
 
 complete_line() {
-    COMP_WORDS=("$@")
+    COMP_WORDS=("$cli" "$@")
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     _wavfx_cli
@@ -25,14 +27,27 @@ expect() {
     [[ $got == "$want" ]] || { echo "completing '$*': got '$got', want '$want'" >&2; exit 1; }
 }
 
-expect "apply " wavfx-cli ap
-expect "info " wavfx-cli in
-expect "remove-dc reverse " wavfx-cli apply re
-expect "--damp --delay " wavfx-cli apply echo --d
-expect "--rate " wavfx-cli apply speed --r
-expect "--length " wavfx-cli apply snips --le
-expect "song.wav speech.wav " wavfx-cli stats s
-expect "--json " wavfx-cli info --j
-expect "results " wavfx-cli apply normalize --out-dir r
-expect "" wavfx-cli apply normalize --db ""
-echo "completion answers as expected"
+expect "apply " ap
+expect "info " in
+expect "remove-dc reverse " apply re
+expect "--damp --delay " apply echo --d
+expect "--rate " apply speed --r
+expect "--length " apply snips --le
+expect "song.wav speech.wav " stats s
+expect "--json " info --j
+expect "results " apply normalize --out-dir r
+expect "" apply normalize --db ""
+
+# What --help lists: each effect on a line of its own under apply, its options below it.
+effects=0
+while read -r effect; do
+    effects=$((effects + 1))
+    expect "$effect " apply "$effect"
+    want=$(sed -n "/^      $effect /,/^      [a-z]/p" <(command "$cli" --help) |
+        { grep -o '^        \[\?--[a-z]*' || true; } | tr -d ' [' | sort | tr '\n' ' ')
+    got=$(complete_line apply "$effect" -- | tr ' ' '\n' | grep -v -x -e '--out-dir' -e '--jobs' \
+        -e '--quiet' -e '--' -e '' | sort | tr '\n' ' ' || true)
+    [[ $got == "$want" ]] || { echo "options of $effect: completed '$got', --help lists '$want'" >&2; exit 1; }
+done < <(command "$cli" --help | sed -n 's/^      \([a-z-]\+\) .*/\1/p')
+[ "$effects" -eq 7 ] || { echo "--help listed $effects effects, not 7" >&2; exit 1; }
+echo "completion answers as expected for the $effects effects of --help"

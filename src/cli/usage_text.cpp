@@ -1,0 +1,64 @@
+#include "cli/usage_text.h"
+
+#include "cli/number_text.h"
+#include "effects/effect.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(std::max(text.size() + 1, width), ' ');
+    return text;
+}
+
+std::string rangeOf(const EffectOption& option) {
+    std::string range = shortestNumber(option.min) + ".." + shortestNumber(option.max);
+    if (option.hasDefault())
+        range += ", default " + shortestNumber(option.defaultValue());
+    return range;
+}
+
+} // namespace
+
+std::string cliUsage() {
+    std::string usage = R"(Usage:
+  wavfx-cli info [--json] FILE...   the file information lines of each FILE
+                                    (--json: one JSON object a file, its header)
+  wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
+                                    read (--json: one JSON object a file)
+  wavfx-cli apply EFFECT [OPTIONS] IN OUT
+                                    read IN, apply EFFECT, save OUT as a mono
+                                    44100 Hz 64-bit float WAV file
+  wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
+                                    the same for each IN, saved in DIR under its
+                                    name; N files at once (default: one per core)
+)";
+    for (const EffectHandler* effect : effectHandlers()) {
+        usage += "      " + padded(effect->name, 11) + effect->about + '\n';
+        for (const EffectOption& option : effect->options) {
+            const std::string flag = std::string(option.name) + ' ' + option.placeholder;
+            usage += "        " + padded(option.hasDefault() ? flag : '[' + flag + ']', 16) +
+                     option.help + " (" + rangeOf(option) + ")\n";
+        }
+    }
+    usage += R"(  wavfx-cli --help | --version
+
+A FILE, IN or OUT of - is standard input or output. --quiet (-q) silences the
+progress line and warnings.
+Options may also be written --name=VALUE; -- ends the options.
+Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
+)";
+    return usage;
+}
+
+std::string effectTable() {
+    std::string table;
+    for (const EffectHandler* effect : effectHandlers()) {
+        table += std::string(effect->name) + '\t' + effect->about + '\n';
+        for (const EffectOption& option : effect->options)
+            table += std::string("\t") + option.name + '\t' + option.placeholder + '\t' +
+                     option.help + '\t' + rangeOf(option) + '\n';
+    }
+    return table;
+}

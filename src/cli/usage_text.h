@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The texts that describe wavfx-cli's commands, written from the effects' table so that
+// they cannot fall out of step with it.
+
+// The text of --help, with every effect and option.
+std::string cliUsage();
+
+// The effects and their options for other tools (the bash completion, the manual page),
+// one line each, fields separated by tabs: an effect's line is its name and what it
+// does; each of its options follows on a line of its own that starts with a tab, then
+// the flag, its placeholder, what it sets, and its range with its default.
+std::string effectTable();
