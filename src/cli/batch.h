@@ -4,9 +4,6 @@
 
 #include <ostream>
 
-// apply IN OUT: one file, with a progress line on a terminal when it takes a while.
-int applyOne(const CliCommand& command, std::ostream& err);
-
 // apply --out-dir DIR IN...: each input's result in DIR under the input's name, several
 // files at once (each in a process of its own), a progress line on a terminal, and a
 // summary line at the end. A file that fails does not stop the others; the status is 1

@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include "cli/apply_one.h"
 #include "cli/batch.h"
 #include "cli/file_reports.h"
 #include "cli/messages.h"

@@ -89,7 +89,7 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
 } // namespace
 
 int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
-                std::ostream& err, const std::function<void(double)>& progress) {
+                std::ostream& err, const ApplyWatch& watch) {
     const EffectHandler& effect = *command.effect;
     try {
         std::vector<std::string> warnings;
@@ -112,14 +112,17 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
 
         const std::unique_ptr<SoundSource> source = sourceFor(effect.reading, *run, sound);
         const std::unique_ptr<wav::Writer> writer = wav::openWriter(output, length);
+        if (const std::string partial = writer->partialFile();
+            !partial.empty() && watch.partialFile)
+            watch.partialFile(partial);
         std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
         for (std::uint64_t from = 0; from < length && writer->error().empty();
              from += block.size()) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
             run->flow(std::size_t(from), count, block.data(), *source);
             writer->write(block.data(), count);
-            if (progress)
-                progress(double(from + count) / double(length));
+            if (watch.progress)
+                watch.progress(double(from + count) / double(length));
         }
         // The writer keeps its first failure.
         const std::string error = writer->commit();

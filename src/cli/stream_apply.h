@@ -6,6 +6,14 @@
 #include <ostream>
 #include <string>
 
+// What a caller is told while a result is made, each when given.
+struct ApplyWatch {
+    // The part of the result written, after each block.
+    std::function<void(double)> progress;
+    // The name the result is written under until it is complete, before it is written.
+    std::function<void(const std::string&)> partialFile;
+};
+
 // Applies the command's effect from IN to OUT a block at a time, feeding its run from
 // the file the way it reads: forwards through a window that slides along the file,
 // backwards a block at a time, or, for an effect that reads anywhere, from the whole
@@ -13,6 +21,5 @@
 // window's effect on the samples as read.
 // Returns the exit status (0, or 1 when a file cannot be read or written, or holds more
 // frames than memory could, which the window would refuse to open).
-// `progress`, when given, is told the part of the result written after each block.
 int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
-                std::ostream& err, const std::function<void(double)>& progress = {});
+                std::ostream& err, const ApplyWatch& watch = {});

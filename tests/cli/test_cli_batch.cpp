@@ -2,18 +2,18 @@
 // several cores, and what a terminal shows while it works.
 #include "effects/effects.h"
 #include "stats/stats_report.h"
-#include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
+#include "wav/sfinfo_report.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"
+#include "processes.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
 
 #include <csignal>
 #include <filesystem>
@@ -177,33 +177,116 @@ TEST_F(Batch, ProgressOnlyOnATerminal) {
     EXPECT_FALSE(r.out.contains("\x1b[K[")) << r.out.toStdString();
 }
 
+// The batch supervisor, tested on long jobs: inputs of ten minutes of sparse data made
+// ten times as long, so that every job is still writing when the test steps in.
+class BatchJobs : public Batch {
+  protected:
+    QStringList longInputs(int count) {
+        QStringList inputs;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = dir_.file("long " + std::to_string(i) + ".wav");
+            EXPECT_TRUE(fixtures::writeSparseRf64(path, 44100ull * 2 * 600));
+            inputs << QString::fromStdString(path);
+        }
+        return inputs;
+    }
+    void start(const QStringList& inputs, const QString& jobs) {
+        process_.start(WAVFX_CLI, QStringList{"apply", "speed", "--rate", "0.1", "--out-dir",
+                                              QString::fromStdString(out_), "-j", jobs} +
+                                      inputs);
+        ASSERT_TRUE(process_.waitForStarted());
+    }
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(out_))
+            for (const auto& entry : std::filesystem::directory_iterator(out_))
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+    std::size_t partialFiles() const {
+        std::size_t count = 0;
+        for (const std::string& name : outputs())
+            count += name.rfind(".wavfx-", 0) == 0;
+        return count;
+    }
+    // Waits until `count` jobs are writing their results.
+    void waitForWriters(std::size_t count) {
+        ASSERT_TRUE(processes::waitUntil([&] { return partialFiles() >= count; },
+                                         std::chrono::seconds(20)));
+    }
+    pid_t batchPid() { return pid_t(process_.processId()); }
+
+    const std::string out_ = dir_.file("out");
+    QProcess process_;
+};
+
 // A signal to the batch reaches its jobs: each removes its partial file.
-TEST_F(Batch, ASignalEndsEveryJobAndLeavesNothing) {
+TEST_F(BatchJobs, ASignalEndsEveryJobAndLeavesNothing) {
+    start(longInputs(4), "2");
+    waitForWriters(2);
+    const std::vector<pid_t> jobs = processes::childrenOf(batchPid());
+    ::kill(batchPid(), SIGTERM);
+    ASSERT_TRUE(process_.waitForFinished(10000));
+    EXPECT_EQ(process_.exitCode(), 143);
+    for (const pid_t job : jobs)
+        EXPECT_TRUE(processes::waitForEnd(job, std::chrono::seconds(10)));
+    EXPECT_EQ(outputs(), std::vector<std::string>{});
+}
+
+// A batch killed outright (kill -KILL, the out-of-memory killer) cannot pass anything on:
+// its jobs end with it and remove their partial files. Each job holds its own channel to
+// the batch and no other job's.
+TEST_F(BatchJobs, AKilledBatchTakesItsJobsAndTheirFilesWithIt) {
+    start(longInputs(3), "3");
+    waitForWriters(3);
+    const std::vector<pid_t> jobs = processes::childrenOf(batchPid());
+    ASSERT_EQ(jobs.size(), 3u);
+    for (const pid_t job : jobs) {
+        const std::vector<std::string> channels = processes::ownPipesAndSocketsOf(job);
+        EXPECT_EQ(channels.size(), 1u)
+            << "job " << job << " holds other jobs' channels: " << testing::PrintToString(channels);
+    }
+    ::kill(batchPid(), SIGKILL);
+    ASSERT_TRUE(process_.waitForFinished(10000));
+    for (const pid_t job : jobs)
+        EXPECT_TRUE(processes::waitForEnd(job, std::chrono::seconds(10))) << "job " << job;
+    EXPECT_EQ(outputs(), std::vector<std::string>{});
+}
+
+// A job killed by a signal of its own cannot say so: the batch names its file and the
+// signal, removes its partial file, and goes on with the others.
+TEST_F(BatchJobs, AJobKilledBySignalIsNamedAndLeavesNothing) {
+    const QStringList inputs = longInputs(1);
+    start(inputs + QStringList{takes_[0]}, "1");
+    waitForWriters(1);
+    const std::vector<pid_t> jobs = processes::childrenOf(batchPid());
+    ASSERT_EQ(jobs.size(), 1u);
+    ::kill(jobs[0], SIGKILL);
+    ASSERT_TRUE(process_.waitForFinished(60000));
+    const QString err = QString::fromUtf8(process_.readAllStandardError());
+    EXPECT_EQ(process_.exitCode(), 1);
+    EXPECT_TRUE(err.contains("wavfx-cli: cannot process '" + inputs[0] +
+                             "': the job was killed by signal 9"))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("1 of 2 files done, 1 failed")) << err.toStdString();
+    EXPECT_EQ(outputs(), std::vector<std::string>{"take 0.wav"});
+}
+
+// More jobs than the open-file limit allows run as many at a time as it allows; no file
+// fails for want of a descriptor.
+TEST_F(Batch, AsManyJobsAsTheDescriptorLimitAllows) {
+    std::filesystem::create_directory(dir_.file("many"));
     QStringList inputs;
-    for (int i = 0; i < 4; ++i) {
-        const std::string path = dir_.file("long " + std::to_string(i) + ".wav");
-        ASSERT_TRUE(fixtures::writeSparseRf64(path, 44100ull * 2 * 600));
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = dir_.file("many/take-" + std::to_string(i) + ".wav");
+        std::filesystem::copy_file(takes_[0].toStdString(), path);
         inputs << QString::fromStdString(path);
     }
-    const std::string out = dir_.file("interrupted");
-    QProcess process;
-    process.start(WAVFX_CLI, QStringList{"apply", "speed", "--rate", "0.1", "--out-dir",
-                                         QString::fromStdString(out), "-j", "2"} +
-                                 inputs);
-    ASSERT_TRUE(process.waitForStarted());
-    bool writing = false;
-    for (int waited = 0; waited < 10000 && !writing; waited += 5) {
-        if (std::filesystem::exists(out))
-            for (const auto& entry : std::filesystem::directory_iterator(out))
-                writing |= entry.path().filename().string().rfind(".wavfx-", 0) == 0;
-        QThread::msleep(5);
-    }
-    ASSERT_TRUE(writing);
-    ::kill(pid_t(process.processId()), SIGTERM);
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 143);
-    QThread::msleep(500); // the jobs end on their own
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 0);
+    const Outcome r =
+        shell("ulimit -n 64 && exec \"$0\" apply reverse --out-dir \"$1\" -j 1000 \"${@:2}\"",
+              QStringList{file("many-out")} + inputs);
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: 100 of 100 files done, 0 failed"});
 }
 
 } // namespace

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "cli/cli_args.h"
+
+#include <ostream>
+
+// apply IN OUT: one file, with a progress line on a terminal when it takes a while.
+int applyOne(const CliCommand& command, std::ostream& err);

@@ -1,0 +1,163 @@
+#include "cli/batch_jobs.h"
+
+#include "cli/signals.h"
+#include "cli/stream_apply.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What a job tells: a kind byte, then its word.
+constexpr char kProgress = 'p';    // one byte: whole percents written
+constexpr char kPartialFile = 'f'; // the name, to its end
+
+// Descriptors a job opens of its own (input, spool, output, its partial file...) and
+// those the batch may open while jobs run.
+constexpr std::size_t kSpareDescriptors = 16;
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds))
+            count += entry->d_name[0] != '.';
+        ::closedir(fds);
+        --count; // the listing's own
+    }
+    return count;
+}
+
+// A channel is a socket of packets: each word arrives whole, the batch's end closing
+// does not kill a job with SIGPIPE, and words stay readable after the job has died.
+void tell(int channel, char kind, const std::string& word) {
+    std::string message(1, kind);
+    message += word;
+    [[maybe_unused]] const ssize_t sent =
+        ::send(channel, message.data(), message.size(), MSG_NOSIGNAL);
+}
+
+// The job's side: dies with the batch, holds no other job's channel, applies the effect
+// to its input, and exits with the status.
+[[noreturn]] void runJob(const CliCommand& command, std::size_t input, const std::string& output,
+                         int channel, pid_t batch, const sigset_t& previousMask,
+                         const std::vector<Job>& running, std::ostream& err) {
+    // A batch that ended before this line cannot send the signal any more.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != batch)
+        ::_exit(128 + SIGTERM);
+    forgetChildren();
+    for (const Job& other : running)
+        ::close(other.channel.get());
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+    int told = -1;
+    ApplyWatch watch;
+    watch.progress = [&](double part) {
+        const int now = int(part * 100.0);
+        if (now != told) {
+            told = now;
+            tell(channel, kProgress, std::string(1, char(now)));
+        }
+    };
+    watch.partialFile = [&](const std::string& name) { tell(channel, kPartialFile, name); };
+    const int status = streamApply(command, command.inputs[input], output, err, watch);
+    err.flush();
+    ::_exit(status);
+}
+
+// Takes in every word a job has told so far.
+void drain(Job& job) {
+    char message[4097];
+    for (;;) {
+        const ssize_t got = ::recv(job.channel.get(), message, sizeof message, MSG_DONTWAIT);
+        if (got <= 0)
+            return;
+        if (message[0] == kProgress && got == 2)
+            job.percent = static_cast<unsigned char>(message[1]);
+        else if (message[0] == kPartialFile)
+            job.partialFile.assign(message + 1, std::size_t(got - 1));
+    }
+}
+
+} // namespace
+
+std::size_t jobsWithinDescriptorLimit(std::size_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return wanted;
+    const std::size_t used = openDescriptors() + kSpareDescriptors;
+    const std::size_t room = limit.rlim_cur > used ? std::size_t(limit.rlim_cur) - used : 0;
+    return std::max<std::size_t>(1, std::min(wanted, room));
+}
+
+bool startJob(const CliCommand& command, std::size_t input, const std::string& output,
+              std::vector<Job>& running, std::ostream& err, std::string& error) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    wav::FileDescriptor batchEnd(ends[0]), jobEnd(ends[1]);
+    err.flush();
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const pid_t batch = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        batchEnd.close();
+        runJob(command, input, output, jobEnd.get(), batch, previous, running, err);
+    }
+    const int forkErrno = errno;
+    if (pid > 0) {
+        registerChild(pid);
+        running.push_back({input, pid, std::move(batchEnd), 0, {}});
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        error = std::strerror(forkErrno);
+        return false;
+    }
+    return true;
+}
+
+void watchJobs(std::vector<Job>& running, int milliseconds) {
+    std::vector<pollfd> polls;
+    for (const Job& job : running)
+        polls.push_back({job.channel.get(), POLLIN, 0});
+    ::poll(polls.data(), polls.size(), milliseconds);
+    for (Job& job : running)
+        drain(job);
+}
+
+std::vector<JobEnd> reapJobs(std::vector<Job>& running) {
+    std::vector<JobEnd> ended;
+    for (auto job = running.begin(); job != running.end();) {
+        int status = 0;
+        if (::waitpid(job->pid, &status, WNOHANG) != job->pid) {
+            ++job;
+            continue;
+        }
+        forgetChild(job->pid);
+        // What it told just before it ended is still in its channel.
+        drain(*job);
+        const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        if (signal != 0 && !job->partialFile.empty())
+            ::unlink(job->partialFile.c_str());
+        ended.push_back({job->input, WIFEXITED(status) && WEXITSTATUS(status) == 0, signal});
+        job = running.erase(job);
+    }
+    return ended;
+}

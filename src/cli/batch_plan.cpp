@@ -1,0 +1,42 @@
+#include "cli/batch_plan.h"
+
+#include "cli/messages.h"
+#include "wav/file_io.h"
+
+#include <map>
+
+#include <sys/stat.h>
+
+std::string baseName(const std::string& path) {
+    const std::string trimmed = path.substr(0, path.find_last_not_of('/') + 1);
+    const auto slash = trimmed.find_last_of('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::vector<std::string> batchOutputs(const CliCommand& command) {
+    std::vector<std::string> outputs;
+    for (const std::string& input : command.inputs)
+        outputs.push_back(command.outDir + "/" + baseName(input));
+    return outputs;
+}
+
+std::string planError(const CliCommand& command, const std::vector<std::string>& outputs) {
+    std::map<std::string, std::string> seen;
+    for (std::size_t i = 0; i < command.inputs.size(); ++i) {
+        const std::string& input = command.inputs[i];
+        if (wav::isStandardStream(input))
+            return "standard input has no name to save its result under in --out-dir";
+        const std::string name = baseName(input);
+        if (name.empty() || name == "." || name == "..")
+            return "'" + printable(input) + "' has no file name to save its result under";
+        if (const auto [it, fresh] = seen.emplace(name, input); !fresh)
+            return "'" + printable(it->second) + "' and '" + printable(input) +
+                   "' would both be saved as '" + printable(outputs[i]) + "'";
+        struct stat in {
+        }, out{};
+        if (::stat(input.c_str(), &in) == 0 && ::stat(outputs[i].c_str(), &out) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return "the result of '" + printable(input) + "' would replace it";
+    }
+    return {};
+}
