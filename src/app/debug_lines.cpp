@@ -22,11 +22,9 @@ void DebugLines::post(std::function<void()> write) { push({{}, std::move(write)}
 
 void DebugLines::push(Item item) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_)
-        return;
     queue_.push_back(std::move(item));
     if (!thread_.joinable())
-        thread_ = std::thread([this] { loop(); });
+        thread_ = std::thread([this, generation = generation_.load()] { loop(generation); });
     wake_.notify_one();
 }
 
@@ -39,29 +37,31 @@ void DebugLines::finish(std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait_until(lock, deadline, [this] { return queue_.empty() && !writing_; });
-    stop_ = true;
-    stopping_ = true;
     queue_.clear();
-    wake_.notify_one();
-    // The writer stops at its next line, unless a write of its own is blocked (a
-    // terminal that does not read): then it is left to the end of the process.
+    ++generation_;
+    wake_.notify_all();
+    // The writer stops before its next line, unless a write of its own is blocked (a
+    // terminal that does not read): then it is left to the end of the process, and
+    // writes nothing more once that write returns.
     const bool stopped =
         idle_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !writing_; });
+    writing_ = false;
+    std::thread writer = std::move(thread_);
     lock.unlock();
-    if (!thread_.joinable())
+    if (!writer.joinable())
         return;
     if (stopped)
-        thread_.join();
+        writer.join();
     else
-        thread_.detach();
+        writer.detach();
 }
 
-void DebugLines::loop() {
+void DebugLines::loop(unsigned generation) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_)
-            break;
+        wake_.wait(lock, [&] { return !current(generation) || !queue_.empty(); });
+        if (!current(generation))
+            return;
         const Item item = std::move(queue_.front());
         queue_.pop_front();
         writing_ = true;
@@ -69,16 +69,20 @@ void DebugLines::loop() {
         if (item.line)
             item.line();
         const Mask& positions = item.clipped;
-        for (std::size_t word = 0; word < positions.size() && !stopping_.load(); ++word)
-            for (std::uint64_t bits = positions[word]; bits != 0; bits &= bits - 1)
+        for (std::size_t word = 0; word < positions.size(); ++word)
+            for (std::uint64_t bits = positions[word]; bits != 0 && current(generation);
+                 bits &= bits - 1)
                 qDebug() << quint64(word * 64 + std::uint64_t(__builtin_ctzll(bits)))
                          << " clipped ";
         lock.lock();
+        // A writer that finish() has given up on leaves the state to the next one.
+        if (!current(generation) && std::this_thread::get_id() != thread_.get_id())
+            return;
         writing_ = false;
         idle_.notify_all();
+        if (!current(generation))
+            return;
     }
-    writing_ = false;
-    idle_.notify_all();
 }
 
 DebugLines& debugLines() {

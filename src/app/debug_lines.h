@@ -34,8 +34,9 @@ class DebugLines {
     void post(std::function<void()> write);
     // Waits until every line queued is written.
     void flush();
-    // Stops, waiting up to `bound` for the lines still queued; those not written by then
-    // are dropped.
+    // Waits up to `bound` for the lines still queued, drops those not written by then,
+    // and stops the writer at its next line: nothing is written after this returns. A
+    // line posted later starts a writer again.
     void finish(std::chrono::milliseconds bound);
 
   private:
@@ -44,15 +45,18 @@ class DebugLines {
         std::function<void()> line;
     };
     void push(Item item);
-    void loop();
+    void loop(unsigned generation);
+    // Whether the writer of `generation` may write another line.
+    bool current(unsigned generation) const { return generation_.load() == generation; }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Item> queue_;
-    bool writing_ = false;
-    bool stop_ = false;
-    std::atomic<bool> stopping_{false}; // read by the writer between lines
+    bool writing_ = false; // the current writer is writing an item
+    // Raised by finish(): a writer of an earlier generation stops, and leaves the state
+    // to the writer started after it. Read by the writer before each line.
+    std::atomic<unsigned> generation_{0};
     std::thread thread_;
 };
 

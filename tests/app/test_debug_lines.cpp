@@ -50,19 +50,29 @@ TEST_F(Reports, TheMaskHoldsThePositionsAboveTheLevel) {
     EXPECT_EQ(lines, (QStringList{"0  clipped ", "63  clipped ", "64  clipped ", "129  clipped "}));
 }
 
-// Lines still to write when the window closes get about a second, not the hours a slow
-// terminal would take.
-TEST_F(Reports, FinishingWaitsForTheLinesOnlySoLong) {
+// Lines still to write when the window closes get only so long, not the minutes a slow
+// terminal would take: the writer stops at its next line and writes nothing after
+// finish() returns. A writer finished is started again by the next line posted, as the
+// next window in the process posts them.
+TEST_F(Reports, FinishingStopsTheWriterAndPostingStartsItAgain) {
     slowness = 2;
     DebugLines reports;
     reports.postClipped(DebugLines::Mask(1000, ~std::uint64_t(0))); // 64,000 lines: two minutes
-    const auto start = std::chrono::steady_clock::now();
-    reports.finish(std::chrono::milliseconds(1000));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(waited, std::chrono::milliseconds(1500));
+    reports.finish(std::chrono::milliseconds(50));
+    int written;
+    {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        written = lines.size();
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 64000);
+
+    slowness = 0;
+    reports.post([] { qDebug("after"); });
+    reports.flush();
     std::lock_guard<std::mutex> lock(linesMutex);
-    EXPECT_GT(lines.size(), 0);
-    EXPECT_LT(lines.size(), 64000);
+    ASSERT_EQ(lines.size(), written + 1) << "a line of the stopped writer came after finish()";
+    EXPECT_EQ(lines.back(), "after");
 }
 
 } // namespace

@@ -38,6 +38,19 @@ class State : public testing::Test {
     QtMessageHandler previous_ = nullptr;
 };
 
+// A window that closes finishes the lines; the next window of the process still has
+// Echo's lines written.
+TEST_F(State, EchoWritesItsLinesAfterAWindowHasClosed) {
+    debugLines().finish(std::chrono::milliseconds(1000));
+    vsamps = Samples(3, 0.9);
+    echo_num = 1;
+    echo_delay = 0.0;
+    doEchos();
+    debugLines().flush();
+    EXPECT_EQ(seenLines, (QStringList{"0  clipped ", "1  clipped ", "2  clipped "}));
+    vsamps.clear();
+}
+
 TEST_F(State, StartsWithNoSoundAndAnAllZeroHeader) {
     EXPECT_TRUE(vsamps.empty());
     EXPECT_TRUE(veffect.current().empty());
