@@ -161,8 +161,8 @@ void MainWindowForm::setupForm(QMainWindow* window) {
         slider(page, "horizontalSlider_maxlen", 90, 70, 281, 22, Qt::Horizontal);
     horizontalSlider_maxlen->setMinimum(50);
     horizontalSlider_maxlen->setMaximum(650);
-    // The slider and its label start at 400 while the snip length in use starts at 441:
-    // the window has always shown it so, until the slider is moved.
+    // The slider and its label start at 400 while the snip length in use starts at 441;
+    // the two agree once the slider is moved.
     horizontalSlider_maxlen->setValue(400);
     horizontalSlider_reps = slider(page, "horizontalSlider_reps", 90, 140, 281, 22, Qt::Horizontal);
     horizontalSlider_reps->setMinimum(1);

@@ -34,6 +34,8 @@ class State : public testing::Test {
     void TearDown() override {
         qInstallMessageHandler(previous_);
         fixtures::restoreStartingParameters();
+        vsamps.clear();
+        veffect.publish(Samples());
     }
     QtMessageHandler previous_ = nullptr;
 };

@@ -150,30 +150,38 @@ TEST_F(Batch, APlanThatWouldOverwriteIsRefused) {
 }
 
 // A terminal sees one self-updating progress line once the work takes a second; a file
-// or --quiet sees none. The inputs are FIFOs whose sound arrives after a second and a
-// half, so that the work takes that long on any machine.
+// or --quiet sees none. The inputs are FIFOs, fed only once the terminal shows the line
+// (or, where no line may show, after a second and a half), so that the work takes that
+// long on any machine.
 TEST_F(Batch, ProgressOnlyOnATerminal) {
-    const QString feedAndRun =
-        "rm -f \"$2\" \"$3\"; mkfifo \"$2\" \"$3\"; "
-        "(sleep 1.5; cat \"$4\" > \"$2\") & (sleep 1.5; cat \"$4\" > \"$3\") & ";
     const QString batch = "\"$0\" apply reverse --out-dir \"$1\" -j 2 \"$2\" \"$3\"";
-    const QStringList args = {file("slow-out"), file("slow 0.wav"), file("slow 1.wav"), takes_[0]};
+    const QString fifos = "rm -f \"$2\" \"$3\"; mkfifo \"$2\" \"$3\"; ";
+    const QString feed = "cat \"$4\" > \"$2\" & first=$!; cat \"$4\" > \"$3\"; wait $first";
+    auto args = [&](const std::string& name) {
+        return QStringList{file(name + "-out"), file(name + " 0.wav"), file(name + " 1.wav"),
+                           takes_[0], file(name + ".tty")};
+    };
     // script(1) gives the command a terminal of its own, and copies what it shows.
-    Outcome r = shell(feedAndRun + "script -qec \"$(printf '%q ' " + batch +
-                          ")\" /dev/null < /dev/null; wait",
-                      args);
+    const QString onTerminal =
+        "script -qefc \"$(printf '%q ' " + batch + ")$6\" /dev/null < /dev/null > \"$5\"";
+    Outcome r = shell(fifos + onTerminal + " & batch=$!; until grep -q '\\[0/2\\]' \"$5\"; " +
+                          "do sleep 0.01; done; " + feed + "; wait $batch; status=$?; " +
+                          "cat \"$5\"; exit $status",
+                      args("shown"));
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("\r\x1b[K[0/2] slow 0.wav 0%")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\r\x1b[K[0/2] shown 0.wav 0%")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("2 of 2 files done, 0 failed"));
 
-    r = shell(feedAndRun + batch + "; wait", args);
+    const QString late = "(sleep 1.5; " + feed + ") & ";
+    r = shell(fifos + late + batch + "; status=$?; wait; exit $status", args("file"));
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.err.contains('\r'));
     EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: 2 of 2 files done, 0 failed"});
 
-    r = shell(feedAndRun + "script -qec \"$(printf '%q ' " + batch +
-                  ") --quiet\" /dev/null < /dev/null; wait",
-              args);
+    r = shell(fifos + late + onTerminal + "; status=$?; wait; cat \"$5\"; exit $status",
+              args("quiet") << " --quiet");
+    EXPECT_EQ(r.status, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("2 of 2 files done")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("\x1b[K[")) << r.out.toStdString();
 }
 

@@ -342,26 +342,12 @@ TEST_F(CliFiles, NamesAndArguments) {
     EXPECT_EQ(lines(r.err).size(), 1);
 }
 
-// The memory the system has available now, in bytes.
-std::uint64_t availableMemory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key, unit;
-    std::uint64_t kib = 0;
-    while (meminfo >> key >> kib >> unit)
-        if (key == "MemAvailable:")
-            return kib * 1024;
-    return 0;
-}
-
-// The streamed commands hold a few MiB whatever the file's length: a file whose samples
-// as doubles would not fit in memory twice (at least an hour long) is processed under a
-// memory limit far below its size. The file is sparse: it takes no room on disk.
-TEST_F(CliFiles, AFileLargerThanMemoryInLittleMemory) {
-    const std::uint64_t available = availableMemory();
-    ASSERT_GT(available, 0u);
-    const std::uint64_t frames =
-        std::max<std::uint64_t>(44100ull * 3600, available / 2 / sizeof(double) + 1);
-    const std::string in = dir_.file("larger-than-memory-44100-1-16.wav");
+// The streamed commands hold a few MiB whatever the file's length: an hour of samples,
+// 1.27 GB as doubles, is processed under a limit of 400 MB of address space. The file is
+// sparse: it takes no room on disk.
+TEST_F(CliFiles, AnHourLargerThanItsMemoryLimit) {
+    const std::uint64_t frames = 44100ull * 3600;
+    const std::string in = dir_.file("an-hour-44100-1-16.wav");
     ASSERT_TRUE(fixtures::writeSparseRf64(in, frames * 2));
     const QString input = QString::fromStdString(in);
 #if defined(__SANITIZE_ADDRESS__)

@@ -12,7 +12,7 @@ using V = std::vector<double>;
 
 namespace {
 
-// Step by step as first described: fmod for the wrap, the floor for the index.
+// The reference: one step a sample, fmod for the wrap, the floor for the index.
 V literalSpeed(const V& x, double rate) {
     const std::size_t n = x.size();
     const double q = double(n) / rate;

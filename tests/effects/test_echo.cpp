@@ -13,7 +13,7 @@ using fixtures::samples;
 
 namespace {
 
-// The echo exactly as first described: a zero vector of the full length, the padded
+// The reference echo, the long way round: a zero vector of the full length, the padded
 // dry sound, four working buffers filled one after another, then the mix.
 std::vector<double> literalEcho(const std::vector<double>& x, int num, double delayMs,
                                 double damp) {

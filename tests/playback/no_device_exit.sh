@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # With no audio server reachable and no sound card, wavfx says so and exits with 1
-# before showing a window.
+# before showing a window. Exits 77, which CTest counts as skipped, on a machine that
+# has a sound card.
 set -u
 wavfx=$1
 if [ -n "$(ls /dev/snd/pcm* 2>/dev/null)" ]; then
   echo "this machine has a sound card: skipped"
-  exit 0
+  exit 77
 fi
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
