@@ -19,6 +19,12 @@ namespace {
 // The starting values, which three pages bring their controls back to.
 const EffectSettings kStart;
 
+// Sets an effect parameter from its slider and shows it on the slider's value label.
+template <class T, class V> void setShown(T& parameter, V value, QLabel* label) {
+    parameter = value;
+    label->setNum(parameter);
+}
+
 } // namespace
 
 void MainWindow::on_radioButton_removedc_clicked() { form->stackedWidget->setCurrentIndex(0); }
@@ -53,9 +59,7 @@ void MainWindow::on_radioButton_changespeed_clicked() {
 void MainWindow::on_radioButton_randomsnips_clicked() { form->stackedWidget->setCurrentIndex(6); }
 
 void MainWindow::on_horizontalSlider_speedChange_valueChanged(int value) {
-    const double rate = value / 10.0;
-    form->label_speedVal->setNum(rate);
-    changeSpeed_rate = rate;
+    setShown(changeSpeed_rate, value / 10.0, form->label_speedVal);
 }
 
 void MainWindow::on_verticalSlider_amplify_valueChanged(int value) {
@@ -63,28 +67,23 @@ void MainWindow::on_verticalSlider_amplify_valueChanged(int value) {
 }
 
 void MainWindow::on_horizontalSlider_echonum_valueChanged(int value) {
-    echo_num = value;
-    form->label_echonumval->setNum(value);
+    setShown(echo_num, value, form->label_echonumval);
 }
 
 void MainWindow::on_horizontalSlider_echodelay_valueChanged(int value) {
-    echo_delay = value;
-    form->label_echodelayval->setNum(value);
+    setShown(echo_delay, value, form->label_echodelayval);
 }
 
 void MainWindow::on_horizontalSlider_echodamp_valueChanged(int value) {
-    echo_damp = value * 0.01;
-    form->label_echodampval->setNum(echo_damp);
+    setShown(echo_damp, value * 0.01, form->label_echodampval);
 }
 
 void MainWindow::on_horizontalSlider_maxlen_valueChanged(int value) {
-    snip_maxLen = value;
-    form->label_maxlenvalue->setNum(value);
+    setShown(snip_maxLen, value, form->label_maxlenvalue);
 }
 
 void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
-    snip_reps = value;
-    form->label_repsvalue->setNum(value);
+    setShown(snip_reps, value, form->label_repsvalue);
 }
 
 void MainWindow::on_pushButton_apply_clicked() {

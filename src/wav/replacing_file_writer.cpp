@@ -72,14 +72,11 @@ ReplacingFileWriter::~ReplacingFileWriter() {
     forgetTempFile(tempSlot_);
 }
 
-bool ReplacingFileWriter::write(const double* x, std::size_t count) {
-    if (!error_.empty())
-        return false;
-    if (sf_write_double(file_.get(), x, sf_count_t(count)) != sf_count_t(count))
-        fail(sf_strerror(file_.get()));
-    else
-        wrote(count);
-    return error_.empty();
+bool ReplacingFileWriter::put(const double* x, std::size_t count) {
+    if (sf_write_double(file_.get(), x, sf_count_t(count)) == sf_count_t(count))
+        return true;
+    fail(sf_strerror(file_.get()));
+    return false;
 }
 
 std::string ReplacingFileWriter::commit() {

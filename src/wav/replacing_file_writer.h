@@ -20,11 +20,11 @@ class ReplacingFileWriter : public Writer {
                         const struct stat* existing);
     ~ReplacingFileWriter() override;
 
-    bool write(const double* x, std::size_t count) override;
     std::string commit() override;
     std::string partialFile() const override { return temp_; }
 
   private:
+    bool put(const double* x, std::size_t count) override;
     void createBeside(mode_t mode);
 
     std::string target_;

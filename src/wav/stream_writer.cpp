@@ -31,14 +31,10 @@ bool StreamWriter::writeBytes(const void* data, std::size_t size) {
     return false;
 }
 
-bool StreamWriter::write(const double* x, std::size_t count) {
+bool StreamWriter::put(const double* x, std::size_t count) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                   "samples are written to streams in the machine's byte order");
-    if (!error_.empty())
-        return false;
-    if (writeBytes(x, count * sizeof(double)))
-        wrote(count);
-    return error_.empty();
+    return writeBytes(x, count * sizeof(double));
 }
 
 std::string StreamWriter::commit() {

@@ -12,10 +12,10 @@ class StreamWriter : public Writer {
   public:
     StreamWriter(const std::string& path, std::uint64_t samples);
 
-    bool write(const double* x, std::size_t count) override;
     std::string commit() override;
 
   private:
+    bool put(const double* x, std::size_t count) override;
     bool writeBytes(const void* data, std::size_t size);
 
     FileDescriptor owned_; // the pipe or device opened by name; standard output is not ours

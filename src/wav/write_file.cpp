@@ -14,8 +14,10 @@ namespace {
 class RefusedWriter : public Writer {
   public:
     explicit RefusedWriter(const std::string& why) : Writer(0) { fail(why); }
-    bool write(const double*, std::size_t) override { return false; }
     std::string commit() override { return error_; }
+
+  private:
+    bool put(const double*, std::size_t) override { return false; }
 };
 
 } // namespace

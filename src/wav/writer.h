@@ -16,7 +16,7 @@ class Writer {
     Writer& operator=(const Writer&) = delete;
 
     // False once anything failed; error() or commit() then says why.
-    virtual bool write(const double* x, std::size_t count) = 0;
+    bool write(const double* x, std::size_t count);
     // Completes the file; returns the reason of a failure, empty when it is in place.
     virtual std::string commit() = 0;
     // The file being written under a name of its own until commit(), if any.
@@ -25,12 +25,13 @@ class Writer {
 
   protected:
     explicit Writer(std::uint64_t promised) : promised_(promised) {}
+    // Writes samples where they go; false, after fail(), when they could not be.
+    virtual bool put(const double* x, std::size_t count) = 0;
     // Keeps the first failure.
     void fail(const std::string& why) {
         if (error_.empty())
             error_ = why;
     }
-    void wrote(std::size_t count) { written_ += count; }
     // Fails when fewer samples were written than promised.
     void checkComplete();
 
