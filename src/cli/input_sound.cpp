@@ -80,10 +80,10 @@ StatsSummary InputSound::summary() {
     return summary;
 }
 
-std::optional<double> InputSound::highestOfIntegers() {
+std::optional<double> InputSound::highestOf16BitMono() {
     if (!file_)
         return std::nullopt;
     // The file is read from its start to wherever it ends; the next read seeks.
     position_ = frames_ + 1;
-    return file_->highestOfIntegers();
+    return file_->highestOf16BitMono();
 }

@@ -34,8 +34,8 @@ class InputSound {
     // std::runtime_error when the frames cannot be read.
     StatsSummary summary();
     // The highest level as the statistics summary finds it, from the file's own integers
-    // where that gives the same bits faster (see wav::Reader::highestOfIntegers).
-    std::optional<double> highestOfIntegers();
+    // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
+    std::optional<double> highestOf16BitMono();
 
   private:
     void spool(wav::Reader& reader, bool measure);

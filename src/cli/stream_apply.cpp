@@ -99,7 +99,7 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
         std::optional<StatsSummary> measured;
         if (effect.measure == Measure::Highest) {
             measured.emplace();
-            const std::optional<double> highest = sound.highestOfIntegers();
+            const std::optional<double> highest = sound.highestOf16BitMono();
             measured->highest = highest ? *highest : sound.summary().highest;
         } else if (effect.measure == Measure::Summary) {
             measured = sound.summary();

@@ -48,10 +48,11 @@ class Reader {
     bool seek(std::uint64_t frame);
     // The highest level of all its frames as the statistics summary finds it (the larger
     // of 0.0 and the highest frame), found from the file's own integers where it holds
-    // plain PCM and can be sought exactly: libsndfile's scaling of them to doubles is
-    // exact and keeps their order, so the bits are those of reading doubles. None for any
-    // other file, or when it does not deliver every frame; it is read from its start.
-    std::optional<double> highestOfIntegers();
+    // one channel of 16-bit PCM and can be sought exactly: libsndfile's scaling of them to
+    // doubles is exact and keeps their order, so the bits are those of reading doubles.
+    // None for any other file, or when it does not deliver every frame; it is read from
+    // its start.
+    std::optional<double> highestOf16BitMono();
 
   private:
     // Interleaved frames as libsndfile gives them, through the 16-bit path where it

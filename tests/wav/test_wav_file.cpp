@@ -145,8 +145,9 @@ TEST(ReadPcm16, GivesLibsndfilesDoublesBitForBit) {
     }
 }
 
-// The highest level found from a file's integers is the summary's of its doubles.
-TEST(ReadPcm, HighestOfIntegersIsTheSummarysHighest) {
+// The highest level found from a 16-bit mono file's integers is the summary's of its
+// doubles; other files have no such path.
+TEST(ReadPcm, HighestOf16BitMonoIsTheSummarysHighest) {
     TempDir dir;
     const FixtureCase cases[] = {
         {"u8", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100, 999, 8},
@@ -160,7 +161,11 @@ TEST(ReadPcm, HighestOfIntegersIsTheSummarysHighest) {
         const std::string path = dir.file(std::string(fc.name) + ".wav");
         makeFixture(path, fc);
         wav::Reader reader(path);
-        const std::optional<double> highest = reader.highestOfIntegers();
+        const std::optional<double> highest = reader.highestOf16BitMono();
+        if (std::string(fc.name) != "16") {
+            EXPECT_FALSE(highest) << fc.name;
+            continue;
+        }
         ASSERT_TRUE(highest) << fc.name;
         EXPECT_EQ(bits(*highest), bits(summarize(wav::readFile(path).samples).highest)) << fc.name;
     }
@@ -168,11 +173,11 @@ TEST(ReadPcm, HighestOfIntegersIsTheSummarysHighest) {
     const std::string negative = dir.file("negative.wav");
     ASSERT_TRUE(
         fixtures::writeSound(negative, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {-0.5, -0.25}));
-    EXPECT_EQ(wav::Reader(negative).highestOfIntegers(), 0.0);
+    EXPECT_EQ(wav::Reader(negative).highestOf16BitMono(), 0.0);
     // Not plain PCM: none.
     const std::string floats = dir.file("float.wav");
     ASSERT_TRUE(fixtures::writeSound(floats, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, {0.5}));
-    EXPECT_FALSE(wav::Reader(floats).highestOfIntegers());
+    EXPECT_FALSE(wav::Reader(floats).highestOf16BitMono());
 }
 
 TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
