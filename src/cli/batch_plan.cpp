@@ -2,6 +2,7 @@
 
 #include "cli/messages.h"
 #include "wav/file_io.h"
+#include "wav/output_format.h"
 
 #include <map>
 
@@ -32,6 +33,12 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
         if (const auto [it, fresh] = seen.emplace(name, input); !fresh)
             return "'" + printable(it->second) + "' and '" + printable(input) +
                    "' would both be saved as '" + printable(outputs[i]) + "'";
+        if (command.encoding)
+            if (const auto container = wav::containerOfName(outputs[i]);
+                container && !wav::holds(*container, *command.encoding, 1, 44100))
+                return wav::containerName(*container) + " cannot hold " +
+                       wav::encodingWidth(*command.encoding) + " samples ('" +
+                       printable(outputs[i]) + "')";
         struct stat in {
         }, out{};
         if (::stat(input.c_str(), &in) == 0 && ::stat(outputs[i].c_str(), &out) == 0 &&

@@ -13,5 +13,5 @@ std::string baseName(const std::string& path);
 // Each input's result: DIR/its name.
 std::vector<std::string> batchOutputs(const CliCommand& command);
 // Why the plan cannot run (standard input, two inputs of one name, a result over an
-// input), or empty.
+// input, an encoding a result's container cannot hold), or empty.
 std::string planError(const CliCommand& command, const std::vector<std::string>& outputs);

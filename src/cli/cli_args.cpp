@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+
+#include <sndfile.h>
 
 namespace {
 
@@ -52,6 +55,19 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
         command.outDir = value;
         return {};
     }
+    if (name == "--encoding") {
+        static const std::pair<const char*, int> encodings[] = {{"pcm16", SF_FORMAT_PCM_16},
+                                                                {"pcm24", SF_FORMAT_PCM_24},
+                                                                {"pcm32", SF_FORMAT_PCM_32},
+                                                                {"float", SF_FORMAT_FLOAT},
+                                                                {"double", SF_FORMAT_DOUBLE}};
+        for (const auto& [word, encoding] : encodings)
+            if (value == word) {
+                command.encoding = encoding;
+                return {};
+            }
+        return "--encoding needs one of pcm16, pcm24, pcm32, float, double, not '" + value + "'";
+    }
     if (name == "-j" || name == "--jobs") {
         const auto jobs = parseNumber<unsigned>(value);
         if (!jobs || *jobs < 1 || *jobs > 1024)
@@ -81,6 +97,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         }
         if (arg == "--quiet" || arg == "-q") {
             command.quiet = true;
+            continue;
+        }
+        if (arg == "--as-window" && command.kind == CliCommand::Kind::Apply) {
+            command.asWindow = true;
             continue;
         }
         if (arg == "--json" && command.kind != CliCommand::Kind::Apply) {
@@ -118,6 +138,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
     }
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
+    if (command.asWindow && command.encoding)
+        return fail("--as-window writes the window's 64-bit floats: it takes no --encoding");
     return {command, {}};
 }
 

@@ -18,6 +18,8 @@ struct CliCommand {
     std::string output;                    // apply IN OUT
     std::string outDir;                    // apply --out-dir DIR IN...
     unsigned jobs = 0;                     // apply --out-dir: files at once (0: one per core)
+    std::optional<int> encoding;           // apply --encoding: libsndfile's subtype
+    bool asWindow = false;                 // apply --as-window: the window's result and format
 };
 
 struct CliParse {

@@ -68,7 +68,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         return true;
     }
     // Every frame the file delivers, whatever its header claims.
-    const StatsSummary summary = measureToEnd(reader);
+    const StatsSummary summary = measureToEnd(reader).front();
     for (const std::string& warning : wav::readWarnings(file, reader, summary.samples))
         warn(err, warning);
     if (command.json)

@@ -2,6 +2,7 @@
 
 #include "cli/block_size.h"
 #include "cli/measure_file.h"
+#include "stats/channel_summaries.h"
 #include "wav/file_io.h"
 #include "wav/read_warnings.h"
 #include "wav/unnamed_file.h"
@@ -9,19 +10,26 @@
 #include <cerrno>
 #include <stdexcept>
 
-InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings, bool measure) {
+InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
+                       InputSoundOptions options) {
     wav::Reader reader(path);
     if (!reader.ok())
         throw std::runtime_error(reader.error());
+    info_ = reader.info();
+    channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
     if (reader.exact()) {
         frames_ = *reader.claimedFrames();
         file_.emplace(std::move(reader));
     } else {
-        spool(reader, measure);
+        spool(reader, options.measure);
     }
     const std::vector<std::string> found =
-        wav::readWarnings(path, file_ ? *file_ : reader, frames_);
+        wav::readWarnings(path, file_ ? *file_ : reader, frames_, !options.keepFormat);
     warnings.insert(warnings.end(), found.begin(), found.end());
+}
+
+wav::Reader::Layout InputSound::layout() const {
+    return channels_ == 1 ? wav::Reader::Layout::Mixed : wav::Reader::Layout::Interleaved;
 }
 
 // Every frame the file delivers, decoded once, forwards.
@@ -30,17 +38,22 @@ void InputSound::spool(wav::Reader& reader, bool measure) {
     spool_ = wav::unnamedTemporaryFile(error);
     if (!spool_.valid())
         throw std::runtime_error(error);
+    std::optional<ChannelSummaries> summaries;
     if (measure)
-        spooledSummary_.emplace();
+        summaries.emplace(channels_);
     const int spool = spool_.get();
-    StatsSummary* summary = measure ? &*spooledSummary_ : nullptr;
-    frames_ =
-        reader.readEach(kBlockFrames, [spool, summary](const double* block, std::size_t count) {
-            if (!wav::writeFully(spool, block, count * sizeof(double)))
+    const std::size_t channels = channels_;
+    frames_ = reader.readEach(
+        kBlockFrames,
+        [&](const double* block, std::size_t count) {
+            if (!wav::writeFully(spool, block, count * channels * sizeof(double)))
                 throw std::runtime_error(wav::systemError("cannot spool it to a temporary file"));
-            if (summary)
-                summary->add(block, count);
-        });
+            if (summaries)
+                summaries->add(block, count);
+        },
+        layout());
+    if (summaries)
+        spooledSummaries_ = summaries->each();
 }
 
 void InputSound::endedEarly(std::uint64_t delivered) const {
@@ -52,36 +65,36 @@ void InputSound::endedEarly(std::uint64_t delivered) const {
 
 void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
     if (spool_.valid()) {
-        if (!wav::readFullyAt(spool_.get(), out, count * sizeof(double),
-                              off_t(from * sizeof(double))))
+        const std::size_t frameBytes = channels_ * sizeof(double);
+        if (!wav::readFullyAt(spool_.get(), out, count * frameBytes, off_t(from * frameBytes)))
             throw std::runtime_error(errno ? wav::systemError("cannot read its spool file")
                                            : "its spool file ended early");
         return;
     }
     if (from != position_ && !file_->seek(from))
         throw std::runtime_error("cannot seek to frame " + std::to_string(from));
-    const std::size_t got = file_->read(out, count);
+    const std::size_t got = file_->read(out, count, layout());
     position_ = from + got;
     if (got < count)
         endedEarly(from + got);
 }
 
-StatsSummary InputSound::summary() {
-    if (spooledSummary_)
-        return *spooledSummary_;
+std::vector<StatsSummary> InputSound::summaries() {
+    if (spooledSummaries_)
+        return *spooledSummaries_;
     if (!file_)
         throw std::logic_error("a spooled sound is measured as it is spooled, if at all");
     if (!file_->seek(0))
         throw std::runtime_error("cannot seek to frame 0");
-    const StatsSummary summary = measureToEnd(*file_);
-    position_ = summary.samples;
-    if (summary.samples < frames_)
-        endedEarly(summary.samples);
-    return summary;
+    const std::vector<StatsSummary> summaries = measureToEnd(*file_, layout());
+    position_ = summaries.front().samples;
+    if (position_ < frames_)
+        endedEarly(position_);
+    return summaries;
 }
 
 std::optional<double> InputSound::highestOf16BitMono() {
-    if (!file_)
+    if (!file_ || channels_ != 1)
         return std::nullopt;
     // The file is read from its start to wherever it ends; the next read seeks.
     position_ = frames_ + 1;

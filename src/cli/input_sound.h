@@ -10,29 +10,40 @@
 #include <vector>
 
 // A sound file's frames as read, at exact positions, for an effect that needs to know
-// how many there are before it starts, or to read some of them again or backwards.
+// how many there are before it starts, or to read some of them again or backwards: its
+// channels as they are (interleaved), or mixed to one as the window hears them.
 // Where libsndfile seeks the file exactly and its header's count is what it holds, the
 // file itself is read. Any other (a compressed encoding, a damaged or open-ended header,
 // standard input or a pipe) is decoded once, forwards, into a spool of doubles in the
 // system's temporary folder: a file without a name, gone with the process however it
 // ends.
+struct InputSoundOptions {
+    // Its channels and rate as they are; else one channel, the mean of each frame's, taken
+    // at the window's rate (warned of where the file's differs).
+    bool keepFormat = false;
+    bool measure = false; // a spooled file is measured as it is spooled
+};
+
 class InputSound {
   public:
     // Throws std::runtime_error with the reason when the file cannot be opened, read or
-    // spooled. `warnings` receives the reader's warnings. With `measure`, a file that is
-    // spooled is measured as it is (see summary()).
-    InputSound(const std::string& path, std::vector<std::string>& warnings, bool measure = false);
+    // spooled. `warnings` receives the reader's warnings.
+    InputSound(const std::string& path, std::vector<std::string>& warnings,
+               InputSoundOptions options = {});
     InputSound(const InputSound&) = delete;
     InputSound& operator=(const InputSound&) = delete;
 
     std::uint64_t frames() const { return frames_; }
-    // Reads frames [from, from + count), which must lie within frames(); throws
-    // std::runtime_error when they cannot be read.
+    std::size_t channels() const { return channels_; }
+    // The file's own header.
+    const SF_INFO& info() const { return info_; }
+    // Reads frames [from, from + count), which must lie within frames(), channels()
+    // values a frame; throws std::runtime_error when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
-    // The statistics summary of every frame: read once more from a file read in place,
-    // gathered while spooling otherwise, which `measure` must have asked for. Throws
-    // std::runtime_error when the frames cannot be read.
-    StatsSummary summary();
+    // The statistics summary of each channel: read once more from a file read in place,
+    // gathered while spooling otherwise, which the options' measure must have asked for.
+    // Throws std::runtime_error when the frames cannot be read.
+    std::vector<StatsSummary> summaries();
     // The highest level as the statistics summary finds it, from the file's own integers
     // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
     std::optional<double> highestOf16BitMono();
@@ -40,10 +51,13 @@ class InputSound {
   private:
     void spool(wav::Reader& reader, bool measure);
     [[noreturn]] void endedEarly(std::uint64_t delivered) const;
+    wav::Reader::Layout layout() const;
 
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
     std::uint64_t position_ = 0;      // where the next read of file_ starts
     wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
-    std::optional<StatsSummary> spooledSummary_;
+    std::optional<std::vector<StatsSummary>> spooledSummaries_;
+    SF_INFO info_{};
+    std::size_t channels_ = 1;
     std::uint64_t frames_ = 0;
 };

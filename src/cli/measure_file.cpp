@@ -1,11 +1,14 @@
 #include "cli/measure_file.h"
 
 #include "cli/block_size.h"
+#include "stats/channel_summaries.h"
 
-StatsSummary measureToEnd(wav::Reader& reader) {
-    StatsSummary summary;
-    reader.readEach(kBlockFrames, [&summary](const double* block, std::size_t count) {
-        summary.add(block, count);
-    });
-    return summary;
+std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout) {
+    ChannelSummaries summaries(
+        layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels()));
+    reader.readEach(
+        kBlockFrames,
+        [&summaries](const double* block, std::size_t count) { summaries.add(block, count); },
+        layout);
+    return summaries.each();
 }

@@ -3,6 +3,9 @@
 #include "stats/stats_summary.h"
 #include "wav/reader.h"
 
-// The statistics summary of every frame a reader delivers from where it stands to its
-// end, read a block at a time.
-StatsSummary measureToEnd(wav::Reader& reader);
+#include <vector>
+
+// The statistics summaries of every frame a reader delivers from where it stands to its
+// end, read a block at a time: one of the mixed frames, or one of each channel.
+std::vector<StatsSummary> measureToEnd(wav::Reader& reader,
+                                       wav::Reader::Layout layout = wav::Reader::Layout::Mixed);

@@ -10,6 +10,7 @@
 // little behind or ahead of what they write: memory stays at the window's size whatever
 // the sound's length. The window slides forwards when later frames are asked for and
 // starts again further back when earlier ones are (Change speed's wrap to the start).
+// Its spans hold the sound's channels() values a frame, interleaved.
 class SlidingWindow : public SoundSource {
   public:
     SlidingWindow(InputSound& sound, std::size_t capacity);
@@ -20,6 +21,8 @@ class SlidingWindow : public SoundSource {
 
   private:
     InputSound& sound_;
+    std::size_t channels_;
+    std::size_t capacity_;
     std::vector<double> buffer_; // frames [first_, first_ + filled_)
     std::size_t first_ = 0;
     std::size_t filled_ = 0;

@@ -1,17 +1,22 @@
 #include "cli/stream_apply.h"
 
 #include "cli/block_size.h"
+#include "cli/channel_sources.h"
 #include "cli/input_sound.h"
 #include "cli/messages.h"
-#include "cli/sliding_window.h"
+#include "cli/number_text.h"
 
+#include "stats/channel_summaries.h"
 #include "wav/file_io.h"
+#include "wav/output_format.h"
+#include "wav/sample_coding.h"
+#include "wav/saved_format.h"
 #include "wav/write_file.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -20,62 +25,13 @@
 
 namespace {
 
-// A forwards window this many blocks wider than the run reaches back, so that what it
-// reaches back for is moved to the window's start rarely.
-constexpr std::size_t kWindowBlocks = 16;
-
-// A sound read backwards, a block at a time.
-class BackwardsReader : public SoundSource {
-  public:
-    explicit BackwardsReader(InputSound& sound) : sound_(sound), block_(kBlockFrames) {}
-    SoundSpan cover(std::size_t from, std::size_t to) override {
-        sound_.read(from, block_.data(), to - from);
-        return {block_.data(), from, to};
-    }
-
-  private:
-    InputSound& sound_;
-    std::vector<double> block_;
-};
-
-// The sound held whole, for an effect that reads it anywhere.
-class WholeSound : public SoundSource {
-  public:
-    explicit WholeSound(InputSound& sound) : samples_(std::size_t(sound.frames())) {
-        sound.read(0, samples_.data(), samples_.size());
-    }
-    SoundSpan cover(std::size_t, std::size_t) override {
-        return {samples_.data(), 0, samples_.size()};
-    }
-
-  private:
-    Samples samples_;
-};
-
-std::unique_ptr<SoundSource> sourceFor(Reading reading, const EffectRun& run, InputSound& sound) {
-    switch (reading) {
-    case Reading::Backwards:
-        return std::make_unique<BackwardsReader>(sound);
-    case Reading::Anywhere:
-        return std::make_unique<WholeSound>(sound);
-    case Reading::Forwards:
-        break;
-    }
-    const std::size_t blocks = run.reach() > 0 ? kWindowBlocks : 1;
-    return std::make_unique<SlidingWindow>(sound, run.reach() + blocks * kBlockFrames);
-}
-
-// Why a result of this many samples cannot be written to `output`: more than the free
+// Why a result of this many bytes cannot be written to `output`: more than the free
 // space of its disk (a very slow speed can ask for more than any disk holds). Empty when
 // it fits or nothing can be told ahead (standard output, a pipe, an unknown folder).
-std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
-    struct stat st {};
-    if (wav::isStandardStream(output) || (::stat(output.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
-        return {};
+std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, double bytes) {
     struct statvfs disk {};
-    if (::statvfs(wav::folderOf(output).c_str(), &disk) != 0)
+    if (wav::writtenInPlace(output) || ::statvfs(wav::folderOf(output).c_str(), &disk) != 0)
         return {};
-    const double bytes = double(samples) * sizeof(double);
     const double free = double(disk.f_bavail) * double(disk.f_frsize);
     if (bytes <= free)
         return {};
@@ -86,6 +42,51 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples) {
     return text;
 }
 
+// What each channel's run is given of the whole sound: its own summary, or the levels of
+// all channels together.
+std::vector<StatsSummary> measure(Measure what, InputSound& sound) {
+    const std::size_t channels = sound.channels();
+    switch (what) {
+    case Measure::None:
+        return {};
+    case Measure::Summary:
+        return sound.summaries();
+    case Measure::Levels:
+        return std::vector<StatsSummary>(channels, levelsOf(sound.summaries()));
+    case Measure::Highest:
+        break;
+    }
+    StatsSummary levels;
+    const std::optional<double> highest = sound.highestOf16BitMono();
+    levels.highest = highest ? *highest : levelsOf(sound.summaries()).highest;
+    return std::vector<StatsSummary>(channels, levels);
+}
+
+// One run a channel. Every channel's run draws the random numbers the first one drew,
+// so that all channels take the same course (Random snips: the same snips).
+std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
+                                                  const EffectSettings& settings,
+                                                  const InputSound& sound, double rate,
+                                                  const std::vector<StatsSummary>& measured) {
+    auto draws = std::make_shared<std::vector<int>>();
+    std::vector<std::unique_ptr<EffectRun>> runs;
+    for (std::size_t c = 0; c < sound.channels(); ++c) {
+        EffectSettings channel = settings;
+        if (c == 0 && sound.channels() > 1)
+            channel.randomInt = [draws, draw = settings.randomInt](int a, int b) {
+                draws->push_back(draw(a, b));
+                return draws->back();
+            };
+        else if (c > 0)
+            channel.randomInt = [draws, next = std::size_t(0)](int, int) mutable {
+                return (*draws)[next++];
+            };
+        runs.push_back(
+            effect.start(sound.frames(), rate, channel, measured.empty() ? nullptr : &measured[c]));
+    }
+    return runs;
+}
+
 } // namespace
 
 int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
@@ -93,34 +94,52 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
     const EffectHandler& effect = *command.effect;
     try {
         std::vector<std::string> warnings;
-        InputSound sound(input, warnings, effect.measure != Measure::None);
+        InputSound sound(input, warnings, {!command.asWindow, effect.measure != Measure::None});
         for (const std::string& warning : warnings)
             warn(err, warning);
-        std::optional<StatsSummary> measured;
-        if (effect.measure == Measure::Highest) {
-            measured.emplace();
-            const std::optional<double> highest = sound.highestOf16BitMono();
-            measured->highest = highest ? *highest : sound.summary().highest;
-        } else if (effect.measure == Measure::Summary) {
-            measured = sound.summary();
+        SF_INFO format = wav::savedFileInfo(0);
+        if (!command.asWindow) {
+            const wav::FormatChoice choice =
+                wav::chooseOutputFormat(output, sound.info(), command.encoding);
+            if (!choice.refusal.empty()) {
+                err << "wavfx-cli: cannot write '" + printable(output) +
+                           "': " + printable(choice.refusal) + "\n";
+                return 2;
+            }
+            format = choice.info;
         }
-        const std::unique_ptr<EffectRun> run =
-            effect.start(sound.frames(), command.settings, measured ? &*measured : nullptr);
-        const std::uint64_t length = run->length();
-        if (const std::string why = tooLargeToWrite(output, length); !why.empty())
+        const std::vector<std::unique_ptr<EffectRun>> runs =
+            startRuns(effect, command.settings, sound, double(format.samplerate),
+                      measure(effect.measure, sound));
+        const std::uint64_t length = runs[0]->length();
+        const std::size_t channels = sound.channels();
+        const double bytes =
+            double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
+        if (const std::string why = tooLargeToWrite(output, length * channels, bytes); !why.empty())
             return cannot(err, "write", output, why);
 
-        const std::unique_ptr<SoundSource> source = sourceFor(effect.reading, *run, sound);
-        const std::unique_ptr<wav::Writer> writer = wav::openWriter(output, length);
+        ChannelSources sources(effect.reading, *runs[0], sound);
+        const std::unique_ptr<wav::Writer> writer = wav::openWriter(output, format, length);
         if (const std::string partial = writer->partialFile();
             !partial.empty() && watch.partialFile)
             watch.partialFile(partial);
-        std::vector<double> block(std::size_t(std::min<std::uint64_t>(length, kBlockFrames)));
+        const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
+        std::vector<double> planar(blockFrames * channels),
+            frames(channels > 1 ? planar.size() : 0);
         for (std::uint64_t from = 0; from < length && writer->error().empty();
-             from += block.size()) {
-            const auto count = std::size_t(std::min<std::uint64_t>(length - from, block.size()));
-            run->flow(std::size_t(from), count, block.data(), *source);
-            writer->write(block.data(), count);
+             from += blockFrames) {
+            const auto count = std::size_t(std::min<std::uint64_t>(length - from, blockFrames));
+            for (std::size_t c = 0; c < channels; ++c)
+                runs[c]->flow(std::size_t(from), count, planar.data() + c * blockFrames,
+                              sources[c]);
+            const double* out = planar.data();
+            if (channels > 1) {
+                for (std::size_t f = 0; f < count; ++f)
+                    for (std::size_t c = 0; c < channels; ++c)
+                        frames[f * channels + c] = planar[c * blockFrames + f];
+                out = frames.data();
+            }
+            writer->write(out, count);
             if (watch.progress)
                 watch.progress(double(from + count) / double(length));
         }
@@ -128,6 +147,10 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
         const std::string error = writer->commit();
         if (!error.empty())
             return cannot(err, "write", output, error);
+        if (writer->clipped() > 0)
+            warn(err, (wav::isStandardStream(output) ? "standard output" : output) + ": " +
+                          groupedNumber(writer->clipped()) + " samples clipped to the " +
+                          wav::encodingWidth(format.format) + " range");
     } catch (const std::bad_array_new_length&) {
         return cannot(err, "process", input, "the result would be too long to count");
     } catch (const std::bad_alloc&) {

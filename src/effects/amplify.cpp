@@ -22,7 +22,7 @@ const EffectHandler amplifyEffect("amplify", "scale the samples so that the larg
                                   {{"--peak", "P", "target largest sample", 0, 1,
                                     &field<&EffectSettings::amplifyPeak>}},
                                   Reading::Forwards, Measure::Highest,
-                                  [](auto n, auto& s, auto* measured) {
+                                  [](auto n, auto, auto& s, auto* measured) {
                                       return scaleRun(n, gainFor(measured->highest, s.amplifyPeak));
                                   });
 

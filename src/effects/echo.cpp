@@ -1,5 +1,5 @@
 // Echo: three delayed, damped copies mixed into the sound, no feedback.
-//   d = floor(delayMs * 0.001 * 44100), E = count * d, length n + 2E,
+//   d = floor(delayMs * 0.001 * rate), E = count * d, length n + 2E,
 //   y[i] = ((p[i] + t1[i]) + t2[i]) + t3[i],  tk[i] = i >= k*d ? p[i - k*d] * gk : +0.0
 // with p the sound padded with silence, g1 = damp, g2 = damp * damp, g3 = pow(damp, 3).
 // The +0.0 of an echo that has not started yet is added too: it turns a -0.0 into +0.0.
@@ -41,8 +41,8 @@ void addEcho(double* y, std::size_t from, std::size_t to, const SoundSpan& sound
 
 class EchoRun : public EffectRun {
   public:
-    EchoRun(std::uint64_t n, const EchoParams& params) : n_(std::size_t(n)) {
-        const double delay = std::floor(params.delayMs * 0.001 * kSampleRate);
+    EchoRun(std::uint64_t n, double rate, const EchoParams& params) : n_(std::size_t(n)) {
+        const double delay = std::floor(params.delayMs * 0.001 * rate);
         if (params.count < 0 || !(delay >= 0.0))
             throw std::invalid_argument("the echo count and delay cannot be negative");
         const double most = double(Samples().max_size() - n_);
@@ -96,7 +96,7 @@ const EffectHandler
                 {"--damp", "F", "gain of the first copy", 0, 1,
                  &field<&EffectSettings::echo, &EchoParams::damp>}},
                Reading::Forwards, Measure::None,
-               [](auto n, auto& s, auto*) { return runOf<EchoRun>(n, s.echo); });
+               [](auto n, auto rate, auto& s, auto*) { return runOf<EchoRun>(n, rate, s.echo); });
 
 Samples echo(const Samples& in, const EchoParams& params) {
     return applyEffect(echoEffect, with(&EffectSettings::echo, params), in);

@@ -40,7 +40,7 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
     if (effect.measure != Measure::None)
         measured = summarize(in);
     const std::unique_ptr<EffectRun> run =
-        effect.start(in.size(), settings, measured ? &*measured : nullptr);
+        effect.start(in.size(), kSampleRate, settings, measured ? &*measured : nullptr);
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
     run->flow(0, out.size(), out.data(), sound);

@@ -112,11 +112,15 @@ class EffectRun {
     virtual void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) = 0;
 };
 
-// What a run needs to know of the whole sound before it starts.
+// What a run needs to know of the whole sound before it starts. A sound of several
+// channels runs one run a channel: a summary is each channel's own, while the levels are
+// those of all channels together, so that one gain keeps the channels' balance.
 enum class Measure {
     None,
-    Summary, // the statistics summary
-    Highest, // only its highest level (a reader may find it faster from the file's own samples)
+    Summary, // the statistics summary of the run's own channel
+    Levels,  // the highest and lowest level of all channels
+    Highest, // only the highest level of all channels (a reader may find it faster from the
+             // file's own samples)
 };
 
 // How a run reads its sound, which decides how a file is fed to it.
@@ -127,7 +131,8 @@ enum class Reading {
 };
 
 struct EffectHandler {
-    using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, const EffectSettings& settings,
+    using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, double rate,
+                                                 const EffectSettings& settings,
                                                  const StatsSummary* measured);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
                   Reading reading, Measure measure, Start start)
@@ -141,7 +146,7 @@ struct EffectHandler {
     Measure measure; // what start() is given of the whole sound
     // Checks the settings (std::invalid_argument for values the effect has no meaning
     // for, std::bad_array_new_length for a result longer than memory can index) and
-    // starts a run over a sound of n samples.
+    // starts a run over a sound of n samples at `rate` samples a second.
     Start start;
 };
 
@@ -150,7 +155,8 @@ const std::vector<const EffectHandler*>& effectHandlers();
 // The handler called `name`, null when there is none.
 const EffectHandler* findEffect(const std::string& name);
 
-// Applies an effect to a sound held in memory.
+// Applies an effect to a sound held in memory, at the rate every sound of the window
+// has.
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in);
 
 // The handlers, one per file.

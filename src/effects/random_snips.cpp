@@ -53,7 +53,7 @@ class SnipsRun : public EffectRun {
     std::vector<std::size_t> starts_;
 };
 
-std::unique_ptr<EffectRun> start(std::uint64_t n, const EffectSettings& settings,
+std::unique_ptr<EffectRun> start(std::uint64_t n, double, const EffectSettings& settings,
                                  const StatsSummary*) {
     if (settings.snipSeed)
         return std::make_unique<SnipsRun>(n, settings.snips, seededRandomInt(*settings.snipSeed));

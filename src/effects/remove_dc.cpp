@@ -4,7 +4,7 @@
 
 const EffectHandler removeDcEffect("remove-dc", "subtract the mean of the samples (the DC offset)",
                                    {}, Reading::Forwards, Measure::Summary,
-                                   [](auto n, auto&, auto* measured) {
+                                   [](auto n, auto, auto&, auto* measured) {
                                        return offsetRun(n, measured->dcOffset());
                                    });
 

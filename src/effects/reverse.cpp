@@ -25,6 +25,6 @@ class ReverseRun : public EffectRun {
 
 const EffectHandler reverseEffect("reverse", "the samples from the last to the first", {},
                                   Reading::Backwards, Measure::None,
-                                  [](auto n, auto&, auto*) { return runOf<ReverseRun>(n); });
+                                  [](auto n, auto, auto&, auto*) { return runOf<ReverseRun>(n); });
 
 Samples reverse(const Samples& in) { return applyEffect(reverseEffect, {}, in); }

@@ -14,11 +14,11 @@ std::string rateWarning(const std::string& name, int rate) {
 }
 
 std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
-                                      std::uint64_t delivered) {
+                                      std::uint64_t delivered, bool atTheWindowsRate) {
     std::vector<std::string> warnings;
     if (const auto claimed = reader.claimedFrames(); claimed && delivered < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
-    if (reader.ok() && reader.info().samplerate != 44100)
+    if (atTheWindowsRate && reader.ok() && reader.info().samplerate != 44100)
         warnings.push_back(rateWarning(name, reader.info().samplerate));
     return warnings;
 }

@@ -15,8 +15,9 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
                              std::uint64_t claimed);
 // A file whose rate is not the one every sound is measured, played and saved at.
 std::string rateWarning(const std::string& name, int rate);
-// The warnings of a file's header and of the frames it delivered.
+// The warnings of a file's header and of the frames it delivered; its rate is warned of
+// where the sound is taken at the window's rate.
 std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
-                                      std::uint64_t delivered);
+                                      std::uint64_t delivered, bool atTheWindowsRate = true);
 
 } // namespace wav

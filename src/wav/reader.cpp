@@ -105,12 +105,12 @@ std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
     return static_cast<std::size_t>(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
 }
 
-std::size_t Reader::read(double* out, std::size_t frames) {
+std::size_t Reader::read(double* out, std::size_t frames, Layout layout) {
     if (!file_ || frames == 0)
         return 0;
     const QuietDecoders quiet(chatty_);
     const std::size_t channels = static_cast<std::size_t>(info_.channels);
-    if (channels == 1)
+    if (channels == 1 || layout == Layout::Interleaved)
         return readFrames(out, frames);
 
     if (interleaved_.empty())
@@ -134,15 +134,17 @@ std::size_t Reader::read(double* out, std::size_t frames) {
 }
 
 std::uint64_t Reader::readEach(std::size_t blockFrames,
-                               const std::function<void(const double*, std::size_t)>& each) {
-    std::vector<double> block(blockFrames);
+                               const std::function<void(const double*, std::size_t)>& each,
+                               Layout layout) {
+    const std::size_t width = layout == Layout::Mixed ? 1 : std::size_t(info_.channels);
+    std::vector<double> block(blockFrames * width);
     std::uint64_t total = 0;
     for (;;) {
-        const std::size_t got = read(block.data(), block.size());
+        const std::size_t got = read(block.data(), blockFrames, layout);
         if (got > 0)
             each(block.data(), got);
         total += got;
-        if (got < block.size())
+        if (got < blockFrames)
             return total;
     }
 }

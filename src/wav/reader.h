@@ -14,11 +14,17 @@
 
 namespace wav {
 
-// An open sound file delivering one value per frame: the sample itself for a
-// one-channel file, the mean of the frame's channels otherwise. "-" is standard input;
-// a pipe or a FIFO is read whole into a file without a name first.
+// An open sound file delivering its frames either mixed, one value per frame (the
+// sample itself for a one-channel file, the mean of the frame's channels otherwise), or
+// as they are, interleaved. "-" is standard input; a pipe or a FIFO is read whole into a
+// file without a name first.
 class Reader {
   public:
+    enum class Layout {
+        Mixed,       // one value a frame
+        Interleaved, // channels() values a frame
+    };
+
     explicit Reader(const std::string& path);
 
     bool ok() const { return static_cast<bool>(file_); }
@@ -35,13 +41,15 @@ class Reader {
     // and what the file holds is known once it has been read.
     bool exact() const;
 
-    // Reads up to `frames` frames into `out`; returns how many were read (fewer at the
-    // end of what the file delivers).
-    std::size_t read(double* out, std::size_t frames);
+    int channels() const { return info_.channels; }
+    // Reads up to `frames` frames into `out`, mixed or interleaved; returns how many were
+    // read (fewer at the end of what the file delivers).
+    std::size_t read(double* out, std::size_t frames, Layout layout = Layout::Mixed);
     // Reads every frame the file delivers from here on, `blockFrames` at a time, handing
-    // each block to `each`; returns how many frames were read.
+    // each block and its frame count to `each`; returns how many frames were read.
     std::uint64_t readEach(std::size_t blockFrames,
-                           const std::function<void(const double*, std::size_t)>& each);
+                           const std::function<void(const double*, std::size_t)>& each,
+                           Layout layout = Layout::Mixed);
     // libsndfile's reason when a read stopped on an error rather than at the end.
     std::string readError() const;
     // Moves to a frame, for reading a file out of order; false when it cannot.

@@ -23,9 +23,9 @@ mode_t newFileMode() {
 
 } // namespace
 
-ReplacingFileWriter::ReplacingFileWriter(const std::string& path, std::uint64_t samples,
-                                         const struct stat* existing)
-    : Writer(samples), target_(path), replacing_(existing != nullptr) {
+ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
+                                         std::uint64_t frames, const struct stat* existing)
+    : Writer(format, frames), target_(path), replacing_(existing != nullptr) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -36,10 +36,14 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, std::uint64_t 
     createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode());
     if (!error_.empty())
         return;
-    SF_INFO info = savedFileInfo(samples);
+    SF_INFO info = withRoomFor(format, frames);
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
-    if (!file_)
+    if (!file_) {
         fail(sf_strerror(nullptr));
+        return;
+    }
+    // The same sound gives the same bytes: no PEAK chunk, which carries the time.
+    sf_command(file_.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 // A short hidden name, so that a name as long as the folder allows still has room beside
@@ -72,8 +76,25 @@ ReplacingFileWriter::~ReplacingFileWriter() {
     forgetTempFile(tempSlot_);
 }
 
-bool ReplacingFileWriter::put(const double* x, std::size_t count) {
-    if (sf_write_double(file_.get(), x, sf_count_t(count)) == sf_count_t(count))
+// Integers are handed over as ints and floats as floats, which libsndfile stores as they
+// are: its own conversion of doubles to integers neither rounds to the nearest step of
+// the sample's scale nor clips.
+bool ReplacingFileWriter::put(const double* x, std::size_t frames) {
+    const auto count = sf_count_t(frames);
+    sf_count_t done = 0;
+    switch (coding().kind) {
+    case SampleCoding::Kind::Integer:
+        done = sf_writef_int(file_.get(), integers(x, frames * channels()), count);
+        break;
+    case SampleCoding::Kind::Float:
+        floats_.assign(x, x + frames * channels());
+        done = sf_writef_float(file_.get(), floats_.data(), count);
+        break;
+    case SampleCoding::Kind::Double:
+        done = sf_writef_double(file_.get(), x, count);
+        break;
+    }
+    if (done == count)
         return true;
     fail(sf_strerror(file_.get()));
     return false;

@@ -4,6 +4,8 @@
 #include "wav/sndfile_owner.h"
 #include "wav/writer.h"
 
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -16,7 +18,7 @@ namespace wav {
 class ReplacingFileWriter : public Writer {
   public:
     // `existing` is the target's status when it exists (a regular file), else null.
-    ReplacingFileWriter(const std::string& path, std::uint64_t samples,
+    ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
                         const struct stat* existing);
     ~ReplacingFileWriter() override;
 
@@ -24,7 +26,7 @@ class ReplacingFileWriter : public Writer {
     std::string partialFile() const override { return temp_; }
 
   private:
-    bool put(const double* x, std::size_t count) override;
+    bool put(const double* x, std::size_t frames) override;
     void createBeside(mode_t mode);
 
     std::string target_;
@@ -33,6 +35,7 @@ class ReplacingFileWriter : public Writer {
     bool replacing_;    // an existing file: the new data is flushed before the rename
     FileDescriptor fd_;
     SndFile file_;
+    std::vector<float> floats_;
 };
 
 } // namespace wav

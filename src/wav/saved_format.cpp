@@ -1,15 +1,16 @@
 #include "wav/saved_format.h"
 
+#include "wav/sample_coding.h"
+
 namespace wav {
 
 namespace {
 
 // The RIFF size field counts the whole file less 8 bytes in 32 bits; the margin leaves
 // room for the header chunks.
-bool needsRf64(std::uint64_t samples) {
-    constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
-    return samples > kMaxWavDataBytes / sizeof(double);
-}
+constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
+
+std::uint64_t bytesPerSample(int format) { return std::uint64_t(sampleCodingOf(format).bits / 8); }
 
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -22,44 +23,76 @@ void putTag(std::vector<unsigned char>& out, const char* tag) {
 
 } // namespace
 
+SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames) {
+    const std::uint64_t dataBytes =
+        frames * std::uint64_t(info.channels) * bytesPerSample(info.format);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && dataBytes > kMaxWavDataBytes)
+        info.format = SF_FORMAT_RF64 | (info.format & SF_FORMAT_SUBMASK);
+    return info;
+}
+
 SF_INFO savedFileInfo(std::uint64_t samples) {
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 1;
-    info.format = (needsRf64(samples) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_DOUBLE;
-    return info;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
+    return withRoomFor(info, samples);
 }
 
-std::vector<unsigned char> savedFileHeader(std::uint64_t samples) {
-    const std::uint64_t dataBytes = samples * sizeof(double);
-    const bool rf64 = needsRf64(samples);
+bool streamEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// As libsndfile writes a WAV file: PCM with a 16-byte format chunk; floats with an
+// 18-byte one and a fact chunk holding the frame count, which RF64 keeps in its ds64.
+std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames) {
+    const auto bytes = std::uint32_t(bytesPerSample(info.format));
+    const auto channels = std::uint32_t(info.channels);
+    const auto rate = std::uint32_t(info.samplerate);
+    const bool floats = sampleCodingOf(info.format).kind != SampleCoding::Kind::Integer;
+    const std::uint64_t dataBytes = frames * channels * bytes;
+    const bool rf64 = (withRoomFor(info, frames).format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+    const std::uint32_t fmtBytes = floats ? 18 : 16;
+    const bool fact = floats && !rf64;
+    // After the RIFF size field: the WAVE tag, ds64 or fact, fmt and the data chunk's header.
+    const std::uint64_t headerBytes = 4 + (rf64 ? 36 : 0) + (8 + fmtBytes) + (fact ? 12 : 0) + 8;
     std::vector<unsigned char> h;
-    h.reserve(80);
+    h.reserve(96);
     putTag(h, rf64 ? "RF64" : "RIFF");
-    // RIFF: the WAVE tag, fmt, fact and the data chunk's header; RF64: WAVE, ds64, fmt.
-    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(50 + dataBytes));
+    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(headerBytes + dataBytes));
     putTag(h, "WAVE");
     if (rf64) {
         putTag(h, "ds64");
         putLittleEndian<std::uint32_t>(h, 28);
-        putLittleEndian<std::uint64_t>(h, 74 + dataBytes);
+        putLittleEndian<std::uint64_t>(h, headerBytes + dataBytes);
         putLittleEndian<std::uint64_t>(h, dataBytes);
-        putLittleEndian<std::uint64_t>(h, samples);
+        putLittleEndian<std::uint64_t>(h, frames);
         putLittleEndian<std::uint32_t>(h, 0);
     }
     putTag(h, "fmt ");
-    putLittleEndian<std::uint32_t>(h, 18);
-    putLittleEndian<std::uint16_t>(h, 3); // IEEE float
-    putLittleEndian<std::uint16_t>(h, 1);
-    putLittleEndian<std::uint32_t>(h, 44100);
-    putLittleEndian<std::uint32_t>(h, 44100 * sizeof(double));
-    putLittleEndian<std::uint16_t>(h, sizeof(double));
-    putLittleEndian<std::uint16_t>(h, 64);
-    putLittleEndian<std::uint16_t>(h, 0);
-    if (!rf64) {
+    putLittleEndian<std::uint32_t>(h, fmtBytes);
+    putLittleEndian<std::uint16_t>(h, floats ? 3 : 1); // IEEE float, or PCM
+    putLittleEndian<std::uint16_t>(h, std::uint16_t(channels));
+    putLittleEndian<std::uint32_t>(h, rate);
+    putLittleEndian<std::uint32_t>(h, rate * channels * bytes);
+    putLittleEndian<std::uint16_t>(h, std::uint16_t(channels * bytes));
+    putLittleEndian<std::uint16_t>(h, std::uint16_t(8 * bytes));
+    if (floats)
+        putLittleEndian<std::uint16_t>(h, 0);
+    if (fact) {
         putTag(h, "fact");
         putLittleEndian<std::uint32_t>(h, 4);
-        putLittleEndian<std::uint32_t>(h, std::uint32_t(samples));
+        putLittleEndian<std::uint32_t>(h, std::uint32_t(frames));
     }
     putTag(h, "data");
     putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(dataBytes));

@@ -5,15 +5,23 @@
 #include <cstdint>
 #include <vector>
 
-// The format every sound is saved in: WAV, one channel, 44100 Hz, 64-bit floats.
+// The formats results are saved in, and the header of a WAV file written to a stream.
 namespace wav {
 
-// The header a saved file of `samples` values carries; RF64 (the same with 64-bit
-// sizes) when the data would pass the 4 GiB that a WAV header can describe.
+// The window's: WAV, one channel, 44100 Hz, 64-bit floats; RF64 (the same with 64-bit
+// sizes) when the data of `samples` values would pass the 4 GiB that a WAV header can
+// describe.
 SF_INFO savedFileInfo(std::uint64_t samples);
 
-// The bytes before the samples of such a file, for writing it to a stream that cannot
-// go back to complete a header.
-std::vector<unsigned char> savedFileHeader(std::uint64_t samples);
+// `info` with room for `frames`: a WAV whose data would pass 4 GiB becomes RF64.
+SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames);
+
+// Whether samples of this encoding can be written to a WAV stream (PCM of 8 to 32 bits,
+// 32- or 64-bit floats).
+bool streamEncoding(int format);
+
+// The bytes before the samples of a WAV or RF64 file of `frames` frames in a stream
+// encoding, for writing it to a stream that cannot go back to complete a header.
+std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames);
 
 } // namespace wav

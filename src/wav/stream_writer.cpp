@@ -3,6 +3,7 @@
 #include "wav/file_io.h"
 #include "wav/saved_format.h"
 
+#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
@@ -10,8 +11,12 @@
 
 namespace wav {
 
-StreamWriter::StreamWriter(const std::string& path, std::uint64_t samples)
-    : Writer(samples), fd_(STDOUT_FILENO) {
+StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames)
+    : Writer(info, frames), fd_(STDOUT_FILENO) {
+    if (!streamEncoding(info.format)) {
+        fail("a stream is written as WAV in PCM or floats only");
+        return;
+    }
     if (!isStandardStream(path)) {
         owned_ = FileDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
         fd_ = owned_.get();
@@ -20,7 +25,7 @@ StreamWriter::StreamWriter(const std::string& path, std::uint64_t samples)
             return;
         }
     }
-    const std::vector<unsigned char> header = savedFileHeader(samples);
+    const std::vector<unsigned char> header = streamHeader(info, frames);
     writeBytes(header.data(), header.size());
 }
 
@@ -31,10 +36,32 @@ bool StreamWriter::writeBytes(const void* data, std::size_t size) {
     return false;
 }
 
-bool StreamWriter::put(const double* x, std::size_t count) {
+// Little-endian samples as WAV stores them: 8-bit PCM unsigned, wider PCM signed.
+bool StreamWriter::put(const double* x, std::size_t frames) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                   "samples are written to streams in the machine's byte order");
-    return writeBytes(x, count * sizeof(double));
+    const std::size_t count = frames * channels();
+    if (coding().kind == SampleCoding::Kind::Double)
+        return writeBytes(x, count * sizeof(double));
+    const std::size_t width = std::size_t(coding().bits / 8);
+    bytes_.resize(count * width);
+    unsigned char* to = bytes_.data();
+    if (coding().kind == SampleCoding::Kind::Float) {
+        for (std::size_t i = 0; i < count; ++i, to += width) {
+            const float f = float(x[i]);
+            std::memcpy(to, &f, width);
+        }
+    } else {
+        const std::int32_t* q = integers(x, count);
+        for (std::size_t i = 0; i < count; ++i, to += width) {
+            const std::uint32_t top = std::uint32_t(q[i]) >> (32 - 8 * width);
+            if (width == 1)
+                *to = static_cast<unsigned char>(top ^ 0x80);
+            else
+                std::memcpy(to, &top, width);
+        }
+    }
+    return writeBytes(bytes_.data(), bytes_.size());
 }
 
 std::string StreamWriter::commit() {

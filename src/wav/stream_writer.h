@@ -3,23 +3,26 @@
 #include "wav/file_descriptor.h"
 #include "wav/writer.h"
 
+#include <vector>
+
 namespace wav {
 
-// Writes standard output ("-"), a pipe or a device in place, as the samples come.
-// Nothing can go back to complete the header, so it is written whole first, from the
-// promised length.
+// Writes standard output ("-"), a pipe or a device in place, as the samples come, as a
+// WAV (or RF64) file in a stream encoding (see streamEncoding). Nothing can go back to
+// complete the header, so it is written whole first, from the promised length.
 class StreamWriter : public Writer {
   public:
-    StreamWriter(const std::string& path, std::uint64_t samples);
+    StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames);
 
     std::string commit() override;
 
   private:
-    bool put(const double* x, std::size_t count) override;
+    bool put(const double* x, std::size_t frames) override;
     bool writeBytes(const void* data, std::size_t size);
 
     FileDescriptor owned_; // the pipe or device opened by name; standard output is not ours
     int fd_;
+    std::vector<unsigned char> bytes_;
 };
 
 } // namespace wav

@@ -2,6 +2,7 @@
 
 #include "wav/file_io.h"
 #include "wav/replacing_file_writer.h"
+#include "wav/saved_format.h"
 #include "wav/stream_writer.h"
 
 #include <sys/stat.h>
@@ -13,7 +14,9 @@ namespace {
 // A writer that has nothing to write to.
 class RefusedWriter : public Writer {
   public:
-    explicit RefusedWriter(const std::string& why) : Writer(0) { fail(why); }
+    explicit RefusedWriter(const std::string& why) : Writer(SF_INFO{0, 0, 1, 0, 0, 0}, 0) {
+        fail(why);
+    }
     std::string commit() override { return error_; }
 
   private:
@@ -22,21 +25,28 @@ class RefusedWriter : public Writer {
 
 } // namespace
 
-std::unique_ptr<Writer> openWriter(const std::string& path, std::uint64_t samples) {
+bool writtenInPlace(const std::string& path) {
+    struct stat existing {};
+    return isStandardStream(path) ||
+           (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode));
+}
+
+std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
+                                   std::uint64_t frames) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
     if (isStandardStream(path))
-        return std::make_unique<StreamWriter>(path, samples);
-    // A pipe or a device cannot be replaced by a rename: it is written in place.
+        return std::make_unique<StreamWriter>(path, info, frames);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return std::make_unique<StreamWriter>(path, samples);
-    return std::make_unique<ReplacingFileWriter>(path, samples, exists ? &existing : nullptr);
+        return std::make_unique<StreamWriter>(path, info, frames);
+    return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr);
 }
 
 std::string writeFile(const std::string& path, const Samples& samples) {
-    const std::unique_ptr<Writer> writer = openWriter(path, samples.size());
+    const std::unique_ptr<Writer> writer =
+        openWriter(path, savedFileInfo(samples.size()), samples.size());
     writer->write(samples.data(), samples.size());
     return writer->commit();
 }

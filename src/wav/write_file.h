@@ -9,10 +9,15 @@
 
 namespace wav {
 
-// The writer for `path`: a new file beside the target, moved over it once complete
-// (ReplacingFileWriter); in place, header first, for standard output ("-"), a pipe or a
-// device (StreamWriter).
-std::unique_ptr<Writer> openWriter(const std::string& path, std::uint64_t samples);
+// Whether `path` is written in place, as it goes: standard output ("-"), a pipe or a
+// device, which cannot be replaced by a rename.
+bool writtenInPlace(const std::string& path);
+
+// The writer for `path` in `info`'s format: a new file beside the target, moved over it
+// once complete (ReplacingFileWriter); in place, header first, where writtenInPlace
+// (StreamWriter).
+std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
+                                   std::uint64_t frames);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

@@ -1,45 +1,64 @@
 #pragma once
 
+#include "wav/sample_coding.h"
+
+#include <sndfile.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wav {
 
-// Saves a sound block by block as a one-channel 44100 Hz file of 64-bit floats.
-// `samples`, the sound's full length, is promised up front: it picks WAV or RF64, and a
-// result that ends short of it is a failure.
+// Saves a sound block by block in a format (container, encoding, channels, rate).
+// `frames`, the sound's full length, is promised up front: it picks WAV or RF64, and a
+// result that ends short of it is a failure. Samples beyond an integer encoding's range
+// are clipped to it and counted.
 class Writer {
   public:
     virtual ~Writer() = default;
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    // False once anything failed; error() or commit() then says why.
-    bool write(const double* x, std::size_t count);
+    // Writes `frames` frames, the format's channels a frame, interleaved. False once
+    // anything failed; error() or commit() then says why.
+    bool write(const double* x, std::size_t frames);
     // Completes the file; returns the reason of a failure, empty when it is in place.
     virtual std::string commit() = 0;
     // The file being written under a name of its own until commit(), if any.
     virtual std::string partialFile() const { return {}; }
     const std::string& error() const { return error_; }
+    // The samples clipped to the encoding's range so far.
+    std::uint64_t clipped() const { return clipped_; }
 
   protected:
-    explicit Writer(std::uint64_t promised) : promised_(promised) {}
-    // Writes samples where they go; false, after fail(), when they could not be.
-    virtual bool put(const double* x, std::size_t count) = 0;
+    Writer(const SF_INFO& info, std::uint64_t frames);
+    // Writes samples where they go, as `coding()` says; false, after fail(), when they
+    // could not be.
+    virtual bool put(const double* x, std::size_t frames) = 0;
     // Keeps the first failure.
     void fail(const std::string& why) {
         if (error_.empty())
             error_ = why;
     }
-    // Fails when fewer samples were written than promised.
+    // Fails when fewer frames were written than promised.
     void checkComplete();
+    const SampleCoding& coding() const { return coding_; }
+    std::size_t channels() const { return channels_; }
+    // The samples as integers of the encoding's width (see quantize), counting those
+    // clipped; valid until the next call.
+    const std::int32_t* integers(const double* x, std::size_t count);
 
     std::string error_;
 
   private:
+    SampleCoding coding_;
+    std::size_t channels_;
     std::uint64_t promised_;
     std::uint64_t written_ = 0;
+    std::uint64_t clipped_ = 0;
+    std::vector<std::int32_t> integers_;
 };
 
 } // namespace wav

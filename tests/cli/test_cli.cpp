@@ -1,7 +1,7 @@
 #include "effects/effects.h"
 #include "stats/stats_report.h"
-#include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
+#include "wav/sfinfo_report.h"
 #include "wav/write_file.h"
 
 #include "cli_runner.h"
@@ -98,6 +98,7 @@ struct ApplyCase {
     std::function<Samples(const Samples&)> effect;
 };
 
+// --as-window: the window's result, in the window's format.
 TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
     const std::vector<ApplyCase> cases = {
         {{"remove-dc"}, [](const Samples& x) { return removeDc(x); }},
@@ -119,7 +120,8 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
     };
     for (const ApplyCase& c : cases) {
         const QString out = file("out.wav");
-        const Outcome r = cli(QStringList{"apply"} + c.args + QStringList{in(), out});
+        const Outcome r =
+            cli(QStringList{"apply"} + c.args + QStringList{"--as-window", in(), out});
         ASSERT_EQ(r.status, 0) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
         const wav::ReadResult saved = wav::readFile(out.toStdString());
         const Samples expected = c.effect(asRead_);
@@ -136,6 +138,7 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
 // window runs the same effect over the sound in memory. Over every encoding and channel
 // count, many blocks with a partial last one, odd values and silence, both must give
 // the same bits.
+// --as-window: the streamed effects give the window's bits on the samples as read.
 TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
     struct Input {
         std::string name;
@@ -198,8 +201,8 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
         ASSERT_EQ(asRead.size(), input.frames.size() / std::size_t(input.channels));
         for (const ApplyCase& c : cases) {
             const QString out = file("streamed.wav");
-            const Outcome r =
-                cli(QStringList{"apply"} + c.args + QStringList{QString::fromStdString(path), out});
+            const Outcome r = cli(QStringList{"apply"} + c.args +
+                                  QStringList{"--as-window", QString::fromStdString(path), out});
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             const Samples saved = wav::readFile(out.toStdString()).samples;
             const Samples expected = c.effect(asRead);
@@ -292,8 +295,8 @@ TEST_F(Cli, AResultLargerThanTheDiskIsRefusedWithItsSize) {
     const Outcome r = cli({"apply", "speed", "--rate", "1e-9", in(), file("o.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(lines(r.err).last().startsWith("wavfx-cli: cannot write '" + file("o.wav") +
-                                               "': the result would be 3000000000000 samples, "
-                                               "24000.0 GB, more than the "))
+                                               "': the result would be 6000000000000 samples, "
+                                               "12000.0 GB, more than the "))
         << r.err.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }

@@ -99,8 +99,8 @@ TEST_F(Batch, JsonLinesOfManyFiles) {
     EXPECT_TRUE(r.err.isEmpty()) << "info has no rate warning";
 }
 
-// A folder of results, on one core or several: each the two-file form's result, one
-// failure does not stop the others, and a summary line ends the run.
+// A folder of results, on one core or several: each the window's result, one failure
+// does not stop the others, and a summary line ends the run.
 TEST_F(Batch, AFolderOfResults) {
     const std::string bogus = dir_.file("bogus.wav");
     std::ofstream(bogus) << "not a sound";
@@ -108,8 +108,9 @@ TEST_F(Batch, AFolderOfResults) {
     inputs.insert(2, QString::fromStdString(bogus));
     for (const QString jobs : {"1", "3"}) {
         const QString out = file("out-" + jobs.toStdString());
-        const Outcome r = cli(
-            QStringList{"apply", "echo", "--delay", "20", "--out-dir", out, "-j", jobs} + inputs);
+        const Outcome r = cli(QStringList{"apply", "echo", "--delay", "20", "--as-window",
+                                          "--out-dir", out, "-j", jobs} +
+                              inputs);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(lines(r.err).contains("wavfx-cli: 5 of 6 files done, 1 failed"))
             << r.err.toStdString();
@@ -124,9 +125,13 @@ TEST_F(Batch, AFolderOfResults) {
         }
         EXPECT_FALSE(std::filesystem::exists(out.toStdString() + "/bogus.wav"));
     }
-    // --quiet leaves out the warnings (the 48000 Hz take), not the failures.
-    const Outcome r =
-        cli(QStringList{"apply", "reverse", "--quiet", "--out-dir", file("quiet")} + inputs);
+    // --quiet leaves out the warnings (the 48000 Hz take, taken at the window's rate), not
+    // the failures.
+    Outcome r =
+        cli(QStringList{"apply", "reverse", "--as-window", "--out-dir", file("loud")} + inputs);
+    EXPECT_TRUE(r.err.contains("warning"));
+    r = cli(QStringList{"apply", "reverse", "--as-window", "--quiet", "--out-dir", file("quiet")} +
+            inputs);
     EXPECT_FALSE(r.err.contains("warning"));
     EXPECT_TRUE(r.err.contains("cannot read"));
 }
@@ -186,7 +191,8 @@ TEST_F(Batch, ProgressOnlyOnATerminal) {
 }
 
 // The batch supervisor, tested on long jobs: inputs of ten minutes of sparse data made
-// ten times as long, so that every job is still writing when the test steps in.
+// ten times as long, in 64-bit floats, so that every job is still writing when the test
+// steps in.
 class BatchJobs : public Batch {
   protected:
     QStringList longInputs(int count) {
@@ -199,9 +205,10 @@ class BatchJobs : public Batch {
         return inputs;
     }
     void start(const QStringList& inputs, const QString& jobs) {
-        process_.start(WAVFX_CLI, QStringList{"apply", "speed", "--rate", "0.1", "--out-dir",
-                                              QString::fromStdString(out_), "-j", jobs} +
-                                      inputs);
+        process_.start(WAVFX_CLI,
+                       QStringList{"apply", "speed", "--rate", "0.1", "--as-window", "--out-dir",
+                                   QString::fromStdString(out_), "-j", jobs} +
+                           inputs);
         ASSERT_TRUE(process_.waitForStarted());
     }
     std::vector<std::string> outputs() const {

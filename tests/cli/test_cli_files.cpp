@@ -56,14 +56,17 @@ class CliFiles : public testing::Test {
     QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
 
     // Runs one command on `input` (a path, or "-" with `feed` as a shell command whose
-    // output is piped in) and checks its result against the window's on `asRead`.
+    // output is piped in) and checks its result (--as-window) against the window's on
+    // `asRead`.
     void expectAsInMemory(const Command& c, const QString& input, const Samples& asRead,
                           const QString& feed = {}) {
         const QString out = file("out.wav");
         QFile::remove(out);
         const bool stats = c.args[0] == "stats";
-        const QStringList args = (stats ? QStringList{"stats"} : QStringList{"apply"} + c.args) +
-                                 QStringList{input} + (stats ? QStringList{} : QStringList{out});
+        const QStringList args =
+            (stats ? QStringList{"stats"}
+                   : QStringList{"apply"} + c.args + QStringList{"--as-window"}) +
+            QStringList{input} + (stats ? QStringList{} : QStringList{out});
         const Outcome r = feed.isEmpty() ? cli(args) : shell(feed + " | exec \"$0\" \"$@\"", args);
         const std::string what = (feed + " " + args.join(' ')).toStdString();
         ASSERT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
@@ -89,8 +92,8 @@ struct Encoding {
     int rate;
 };
 
-// Every command gives the window's bits of the samples as read, from the file and from
-// a pipe, whether libsndfile can seek the encoding exactly or not.
+// Every command gives the window's bits of the samples as read (--as-window), from the
+// file and from a pipe, whether libsndfile can seek the encoding exactly or not.
 TEST_F(CliFiles, EveryEncodingThroughEveryCommandFromAFileAndAPipe) {
     const Encoding encodings[] = {
         {"pcm-u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100},
@@ -184,8 +187,10 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
         for (const Command& c2 : streamedCommands()) {
             const QString out = file("out.wav");
             const bool stats = c2.args[0] == "stats";
-            const Outcome r = cli((stats ? QStringList{"stats"} : QStringList{"apply"} + c2.args) +
-                                  QStringList{path} + (stats ? QStringList{} : QStringList{out}));
+            const Outcome r =
+                cli((stats ? QStringList{"stats"}
+                           : QStringList{"apply"} + c2.args + QStringList{"--as-window"}) +
+                    QStringList{path} + (stats ? QStringList{} : QStringList{out}));
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             EXPECT_EQ(r.err, c.damaged ? warning : QString()) << c2.args.join(' ').toStdString();
             if (!stats) {
@@ -227,8 +232,10 @@ TEST_F(CliFiles, DecoderNotesDoNotReachStandardError) {
 TEST_F(CliFiles, StandardOutputInAPipeline) {
     const std::string in = dir_.file("in-44100-1-16.wav");
     const Samples noise = fixtures::noise(150001, 8);
-    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-                                     std::vector<double>(noise.begin(), noise.end())));
+    std::vector<double> x(noise.begin(), noise.end());
+    for (double& v : x)
+        v *= 0.5; // room for the offset removed, so that no sample clips
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, x));
     const QString middle = file("middle.wav"), viaFile = file("via-file.wav"),
                   viaPipe = file("via-pipe.wav");
     ASSERT_EQ(cli({"apply", "remove-dc", QString::fromStdString(in), middle}).status, 0);
@@ -243,12 +250,12 @@ TEST_F(CliFiles, StandardOutputInAPipeline) {
               fixtures::values(wav::readFile(viaFile.toStdString()).samples));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("-")));
 
-    // The stream itself is a WAV file of the saved format.
+    // The stream itself is a WAV file in the input's encoding.
     const Outcome toFile = shell("\"$0\" apply reverse \"$1\" - > \"$2\"",
                                  {QString::fromStdString(in), file("stream.wav")});
     ASSERT_EQ(toFile.status, 0);
     const wav::ReadResult stream = wav::readFile(file("stream.wav").toStdString());
-    EXPECT_EQ(stream.info.format, 0x10007);
+    EXPECT_EQ(stream.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(fixtures::values(stream.samples),
               fixtures::values(reverse(wav::readFile(in).samples)));
 }
@@ -263,8 +270,8 @@ TEST_F(CliFiles, SignalsDuringAWriteLeaveNothingBehind) {
     for (const auto& [signal, status] :
          {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         QProcess process;
-        process.start(WAVFX_CLI,
-                      {"apply", "speed", "--rate", "0.1", QString::fromStdString(in), out});
+        process.start(WAVFX_CLI, {"apply", "speed", "--rate", "0.1", "--as-window",
+                                  QString::fromStdString(in), out});
         ASSERT_TRUE(process.waitForStarted());
         // Signals once the result is being written beside the old file.
         bool writing = false;

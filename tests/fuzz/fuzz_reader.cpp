@@ -2,9 +2,9 @@
 // runs on its samples with parameters drawn from the bytes, within the controls' ranges.
 #include "effects/effects.h"
 #include "stats/stats_report.h"
-#include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
 #include "wav/reader.h"
+#include "wav/sfinfo_report.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,7 @@
-// Differential: bytes become a file; wavfx-cli runs each streamed command on it, and its
-// output must be the window's result on the samples as read, bit for bit (or both must
-// refuse the file). This is what finds a block read from the wrong place, or filled in.
+// Differential: bytes become a file; wavfx-cli runs each streamed command on it with
+// --as-window, and its output must be the window's result on the samples as read, bit
+// for bit (or both must refuse the file). This is what finds a block read from the wrong
+// place, or filled in.
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "effects/effects.h"
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::vector<std::string>& c : commands) {
         std::vector<std::string> args = {"apply"};
         args.insert(args.end(), c.begin(), c.end());
-        args.insert(args.end(), {in, out});
+        args.insert(args.end(), {"--as-window", in, out});
         const CliParse parse = parseCliArgs(args);
         if (!parse.command)
             std::abort();

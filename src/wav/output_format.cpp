@@ -1,0 +1,168 @@
+#include "wav/output_format.h"
+
+#include "wav/sample_coding.h"
+#include "wav/saved_format.h"
+#include "wav/write_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace wav {
+
+namespace {
+
+// Encodings written as they were read: the others are lossy or packed ones, which a
+// result would lose more by a second encoding.
+bool kept(int encoding) {
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The lossless encoding that holds what an encoding decodes to.
+int losslessFor(int encoding) {
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+        return SF_FORMAT_PCM_U8; // the other 8-bit PCM, for containers of one
+    case SF_FORMAT_PCM_U8:
+        return SF_FORMAT_PCM_S8;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_DWVW_N:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_NMS_ADPCM_24:
+        return SF_FORMAT_PCM_24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32:
+    case SF_FORMAT_NMS_ADPCM_32:
+        return SF_FORMAT_PCM_32;
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+        return SF_FORMAT_FLOAT;
+    case SF_FORMAT_DOUBLE:
+        return SF_FORMAT_DOUBLE;
+    default: // µ-law, A-law, the ADPCMs, GSM, G.72x, DPCM, 12- and 16-bit DWVW, ALAC 16
+        return SF_FORMAT_PCM_16;
+    }
+}
+
+const std::pair<const char*, int> kExtensions[] = {
+    {"wav", SF_FORMAT_WAV},  {"wave", SF_FORMAT_WAV},  {"rf64", SF_FORMAT_RF64},
+    {"w64", SF_FORMAT_W64},  {"flac", SF_FORMAT_FLAC}, {"aiff", SF_FORMAT_AIFF},
+    {"aif", SF_FORMAT_AIFF}, {"aifc", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},
+    {"au", SF_FORMAT_AU},    {"snd", SF_FORMAT_AU},    {"ogg", SF_FORMAT_OGG},
+    {"oga", SF_FORMAT_OGG},  {"opus", SF_FORMAT_OGG},  {"mp3", SF_FORMAT_MPEG},
+};
+
+} // namespace
+
+std::optional<int> containerOfName(const std::string& path) {
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto& [name, container] : kExtensions)
+        if (extension == name)
+            return container;
+    return std::nullopt;
+}
+
+bool holds(int container, int encoding, int channels, int rate) {
+    SF_INFO info{};
+    info.format = container | encoding;
+    info.channels = channels;
+    info.samplerate = rate;
+    return sf_format_check(&info) == SF_TRUE;
+}
+
+FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
+                                std::optional<int> encoding) {
+    const bool stream = writtenInPlace(output);
+    const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    const int inputEncoding = input.format & SF_FORMAT_SUBMASK;
+    auto fits = [&](int container, int e) {
+        return stream ? streamEncoding(e) && holds(container, e, input.channels, input.samplerate)
+                      : holds(container, e, input.channels, input.samplerate);
+    };
+    const int candidates[] = {kept(inputEncoding) ? inputEncoding : 0,
+                              losslessFor(inputEncoding),
+                              SF_FORMAT_PCM_24,
+                              SF_FORMAT_PCM_16,
+                              SF_FORMAT_FLOAT,
+                              SF_FORMAT_VORBIS,
+                              SF_FORMAT_OPUS,
+                              SF_FORMAT_MPEG_LAYER_III};
+    auto firstFitting = [&](int container) {
+        for (const int e : candidates)
+            if (e != 0 && fits(container, e))
+                return e;
+        return 0;
+    };
+
+    FormatChoice choice;
+    choice.info.channels = input.channels;
+    choice.info.samplerate = input.samplerate;
+    int container = SF_FORMAT_WAV;
+    if (const auto named = containerOfName(output); named && !stream)
+        // A WAV's name also stands for the extensible WAV it was read from.
+        container =
+            *named == SF_FORMAT_WAV && inputContainer == SF_FORMAT_WAVEX ? SF_FORMAT_WAVEX : *named;
+    else if (!stream && (encoding ? fits(inputContainer, *encoding) : firstFitting(inputContainer)))
+        container = inputContainer;
+    if (encoding) {
+        if (!fits(container, *encoding)) {
+            choice.refusal = containerName(container) + (stream ? " on a stream" : "") +
+                             " cannot hold " + encodingWidth(*encoding) + " samples" + " of " +
+                             std::to_string(input.channels) + " channels at " +
+                             std::to_string(input.samplerate) + " Hz";
+            return choice;
+        }
+        choice.info.format = container | *encoding;
+        return choice;
+    }
+    const int chosen = firstFitting(container);
+    if (chosen == 0) {
+        choice.refusal = containerName(container) + " cannot hold " +
+                         std::to_string(input.channels) + " channels at " +
+                         std::to_string(input.samplerate) + " Hz";
+        return choice;
+    }
+    choice.info.format = container | chosen;
+    return choice;
+}
+
+std::string encodingWidth(int format) {
+    const SampleCoding coding = sampleCodingOf(format);
+    if (coding.kind == SampleCoding::Kind::Integer)
+        return std::to_string(coding.bits) + "-bit";
+    return std::to_string(coding.bits) + "-bit float";
+}
+
+std::string containerName(int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
+        return info.name;
+    return "this container";
+}
+
+} // namespace wav

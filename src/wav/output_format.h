@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <optional>
+#include <string>
+
+// The format a result keeps from its input, or takes from its name and the encoding
+// asked for.
+namespace wav {
+
+// The container a file name's extension asks for (".flac": FLAC), none for another.
+std::optional<int> containerOfName(const std::string& path);
+
+struct FormatChoice {
+    SF_INFO info{};      // format, channels and rate of the result
+    std::string refusal; // why the encoding asked for cannot be written there
+};
+
+// The input's channels and rate, in
+// - the container OUT's name asks for, else the input's, else WAV; WAV for a stream
+//   (standard output, a pipe, a device);
+// - the encoding asked for, which the container must hold; else the input's where it is
+//   PCM, float, µ-law or A-law and the container holds it; else the first the container
+//   holds of: a lossless one for the input's (16-bit PCM for the codecs that decode to
+//   16 bits, 24-bit for wider ones, 32-bit float for the lossy float codecs), 24-bit and
+//   16-bit PCM, 32-bit float, then Vorbis, Opus and MP3 for containers of those alone.
+FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
+                                std::optional<int> encoding);
+
+// Whether a container holds an encoding at this channel count and rate.
+bool holds(int container, int encoding, int channels, int rate);
+
+// How a message names an encoding's range ("16-bit"), and a container ("FLAC").
+std::string encodingWidth(int format);
+std::string containerName(int format);
+
+} // namespace wav

@@ -1,0 +1,348 @@
+// wavfx-cli keeps what it is given: each result has its input's channels, rate,
+// container and encoding, unless its name or --encoding asks for another, and each of
+// its channels is the effect of that channel as read.
+#include "effects/effects.h"
+#include "stats/stats_summary.h"
+#include "wav/read_file.h"
+
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using fixtures::bits;
+using namespace cli_runner;
+
+namespace {
+
+struct Input {
+    const char* name;
+    int format;
+    int channels;
+    int rate;
+};
+
+struct Case {
+    QStringList args;
+    EffectSettings settings;
+};
+
+Case effectCase(QStringList args, void (*set)(EffectSettings&) = nullptr) {
+    Case c{std::move(args), {}};
+    if (set)
+        set(c.settings);
+    return c;
+}
+
+// The file's frames as libsndfile reads them, interleaved.
+std::vector<double> framesOf(const std::string& path, SF_INFO& info) {
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<double> frames(std::size_t(info.frames * info.channels));
+    frames.resize(std::size_t(sf_readf_double(file, frames.data(), info.frames) * info.channels));
+    sf_close(file);
+    return frames;
+}
+
+Samples channelOf(const std::vector<double>& frames, int channels, int c) {
+    Samples x(frames.size() / std::size_t(channels));
+    for (std::size_t f = 0; f < x.size(); ++f)
+        x[f] = frames[f * std::size_t(channels) + std::size_t(c)];
+    return x;
+}
+
+// A value as an encoding of `bits` bits stores it and libsndfile reads it back: rounded
+// to the nearest step, clipped to the range.
+double stored(double y, int bits) {
+    const double scale = std::ldexp(1.0, bits - 1);
+    const double q = std::fmin(std::fmax(std::nearbyint(y * scale), -scale), scale - 1.0);
+    return double(std::int64_t(q)) / scale; // an integer has no -0
+}
+
+// The result expected of an effect on each channel: the effect's run over that channel
+// alone, at the file's rate, given its own summary (Remove DC) or the levels of all
+// channels (Normalize, Amplify).
+std::vector<Samples> expectedChannels(const EffectHandler& effect, const EffectSettings& settings,
+                                      const std::vector<double>& frames, int channels, int rate) {
+    StatsSummary all;
+    all.add(frames.data(), frames.size());
+    std::vector<Samples> result;
+    for (int c = 0; c < channels; ++c) {
+        const Samples x = channelOf(frames, channels, c);
+        StatsSummary measured = all;
+        if (effect.measure == Measure::Summary)
+            measured = summarize(x);
+        const auto run = effect.start(x.size(), rate, settings, &measured);
+        MemorySource source(x);
+        Samples y(std::size_t(run->length()));
+        run->flow(0, y.size(), y.data(), source);
+        result.push_back(std::move(y));
+    }
+    return result;
+}
+
+class CliFormats : public testing::Test {
+  protected:
+    QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
+    std::string make(const Input& input, std::size_t frames, double level = 0.9) {
+        const std::string path = dir_.file(input.name);
+        const Samples noise = fixtures::noise(frames * std::size_t(input.channels), 31);
+        std::vector<double> x(noise.begin(), noise.end());
+        for (double& v : x)
+            v *= level;
+        EXPECT_TRUE(fixtures::writeSound(path, input.format, input.channels, input.rate, x))
+            << input.name;
+        return path;
+    }
+    fixtures::TempDir dir_;
+};
+
+// Containers, encodings, channel counts and rates, through every effect: the result has
+// the input's format and each channel the effect of that channel as read.
+TEST_F(CliFormats, EachChannelKeepsItsFormatAndGetsTheEffect) {
+    const Input inputs[] = {
+        {"pcm16-1-44100.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+        {"pcm24-2-48000.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000},
+        {"float-6-96000.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT, 6, 96000},
+        {"pcm16-2-8000.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 8000},
+        {"pcm32-6-44100.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, 6, 44100},
+        {"s8-2-8000.au", SF_FORMAT_AU | SF_FORMAT_PCM_S8, 2, 8000},
+        {"double-1-48000.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, 1, 48000},
+        {"double-1-44100.w64", SF_FORMAT_W64 | SF_FORMAT_DOUBLE, 1, 44100},
+    };
+    const Case cases[] = {
+        effectCase({"remove-dc"}),
+        effectCase({"normalize", "--db", "-1"}, [](EffectSettings& s) { s.normalizeDb = -1.0; }),
+        effectCase({"amplify", "--peak", "0.8"}, [](EffectSettings& s) { s.amplifyPeak = 0.8; }),
+        effectCase({"reverse"}),
+        effectCase({"echo"}),
+        effectCase({"echo", "--delay", "100", "--count", "1", "--damp", "0.7"},
+                   [](EffectSettings& s) {
+                       s.echo = {1, 100.0, 0.7};
+                   }),
+        effectCase({"speed", "--rate", "1.5"}, [](EffectSettings& s) { s.speedRate = 1.5; }),
+        effectCase({"speed", "--rate", "0.7"}, [](EffectSettings& s) { s.speedRate = 0.7; }),
+        effectCase({"snips", "--length", "60", "--reps", "3", "--seed", "5"},
+                   [](EffectSettings& s) {
+                       s.snips = {60, 3};
+                       s.snipSeed = 5;
+                   }),
+    };
+    for (const Input& input : inputs) {
+        const std::string path = make(input, 9001);
+        SF_INFO in{};
+        const std::vector<double> frames = framesOf(path, in);
+        ASSERT_EQ(frames.size(), 9001u * std::size_t(input.channels)) << input.name;
+        const int width = (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 16
+                          : (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
+                          : (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_32 ? 32
+                          : (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_S8 ? 8
+                                                                                : 0;
+        for (const Case& c : cases) {
+            const std::string what =
+                std::string(input.name) + ": " + c.args.join(' ').toStdString();
+            const EffectHandler& effect = *findEffect(c.args[0].toStdString());
+            const std::string out = dir_.file(std::string("out-") + input.name);
+            const Outcome r =
+                cli(QStringList{"apply"} + c.args +
+                    QStringList{QString::fromStdString(path), QString::fromStdString(out)});
+            ASSERT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
+            SF_INFO saved{};
+            const std::vector<double> result = framesOf(out, saved);
+            EXPECT_EQ(saved.format, in.format) << what;
+            EXPECT_EQ(saved.channels, in.channels) << what;
+            EXPECT_EQ(saved.samplerate, in.samplerate) << what;
+            const std::vector<Samples> expected =
+                expectedChannels(effect, c.settings, frames, input.channels, input.rate);
+            ASSERT_EQ(result.size(), expected[0].size() * std::size_t(input.channels)) << what;
+            for (int ch = 0; ch < input.channels; ++ch)
+                for (std::size_t f = 0; f < expected[0].size(); ++f) {
+                    const double y = expected[std::size_t(ch)][f];
+                    const double want = width ? stored(y, width)
+                                        : (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT
+                                            ? double(float(y))
+                                            : y;
+                    ASSERT_EQ(bits(result[f * std::size_t(input.channels) + std::size_t(ch)]),
+                              bits(want))
+                        << what << ", channel " << ch << ", frame " << f;
+                }
+            // A mono 44100 Hz sound of doubles gives the window's very bits.
+            if (input.channels == 1 && input.rate == 44100 &&
+                (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE) {
+                const Samples window = applyEffect(effect, c.settings, channelOf(frames, 1, 0));
+                ASSERT_EQ(fixtures::values(window),
+                          std::vector<double>(result.begin(), result.end()))
+                    << what;
+            }
+        }
+    }
+}
+
+// The container comes from OUT's name, else the input's; the encoding is the input's
+// where it is PCM, float, µ-law or A-law and the container holds it, else a lossless one;
+// --encoding chooses another, and is refused, with nothing written, where the container
+// cannot hold it. Standard output is WAV.
+TEST_F(CliFormats, TheFormatOfTheResult) {
+    struct Choice {
+        Input input;
+        const char* out;
+        QStringList options;
+        int format; // 0: refused
+    };
+    const Choice choices[] = {
+        {{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+         "a.flac",
+         {},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {{"b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
+         "b.flac",
+         {},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000},
+         "c.wav",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {{"d.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100},
+         "d.wav",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"e.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+         "e.wav",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_ULAW},
+        {{"f.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
+         "f.flac",
+         {},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {{"g.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100},
+         "g.wav",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {{"h.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
+         "h.caf",
+         {},
+         SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+        {{"i.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100},
+         "i.result",
+         {},
+         SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {{"j.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100},
+         "j",
+         {"--encoding", "float"},
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {{"k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+         "k.flac",
+         {"--encoding", "double"},
+         0},
+        {{"l.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+         "l.au",
+         {"--encoding=pcm24"},
+         SF_FORMAT_AU | SF_FORMAT_PCM_24},
+        {{"m.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000},
+         "-",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {{"n.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
+         "-",
+         {},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {{"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+         "-",
+         {"--encoding", "double"},
+         SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(std::string(c.input.name) + " -> " + c.out);
+        const std::string path = make(c.input, 3000, 0.5);
+        const bool stream = std::string(c.out) == "-";
+        const std::string out = stream ? dir_.file("stream.wav") : dir_.file(c.out);
+        const QStringList args =
+            QStringList{"apply", "reverse"} + c.options +
+            QStringList{QString::fromStdString(path), stream ? "-" : QString::fromStdString(out)};
+        const Outcome r =
+            stream ? shell("exec \"$0\" \"$@\" > '" + QString::fromStdString(out) + "'", args)
+                   : cli(args);
+        if (c.format == 0) {
+            EXPECT_EQ(r.status, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("cannot hold 64-bit float samples")) << r.err.toStdString();
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        SF_INFO saved{};
+        const std::vector<double> result = framesOf(out, saved);
+        EXPECT_EQ(saved.format, c.format) << std::hex << saved.format;
+        EXPECT_EQ(saved.channels, c.input.channels);
+        EXPECT_EQ(saved.samplerate, c.input.rate);
+        SF_INFO read{};
+        EXPECT_EQ(result.size(), framesOf(path, read).size()) << "frames as the input decodes";
+    }
+}
+
+// An integer encoding holds what is in its range: beyond it a sample is clipped, and
+// one warning counts them. Nothing clips where nothing passes the range.
+TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
+    const std::string in = dir_.file("loud-float.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100,
+                                     {0.5, 1.5, -2.0, 0.25, 1.0, -1.0, 32767.0 / 32768, 0.0}));
+    const QString out = file("loud.wav");
+    Outcome r = cli({"apply", "reverse", "--encoding", "pcm16", QString::fromStdString(in), out});
+    ASSERT_EQ(r.status, 0);
+    // 1.5, -2.0 and 1.0 (a step above 16-bit's highest); -1.0 is its lowest.
+    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: warning: " + out +
+                                        ": 3 samples clipped to the 16-bit range"});
+    SF_INFO saved{};
+    EXPECT_EQ(framesOf(out.toStdString(), saved),
+              (std::vector<double>{32767.0 / 32768, 0.0, 32767.0 / 32768, -1.0, -1.0, 0.25, 0.5,
+                                   32767.0 / 32768}));
+    r = cli({"apply", "reverse", QString::fromStdString(in), file("kept.wav")});
+    EXPECT_TRUE(r.err.isEmpty()) << "floats hold any level: " << r.err.toStdString();
+    r = cli({"apply", "amplify", "--peak", "0.5", "--encoding", "pcm24", QString::fromStdString(in),
+             file("quiet.wav")});
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
+// The same input, options and seed give the same bytes, in every container.
+TEST_F(CliFormats, TheSameRunGivesTheSameBytes) {
+    const Input inputs[] = {
+        {"r.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100},
+        {"r.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 48000},
+        {"r.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 44100},
+        {"r.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, 1, 44100},
+        {"r.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 1, 8000},
+        {"r.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 8000},
+    };
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+    };
+    for (const Input& input : inputs) {
+        const QString path = QString::fromStdString(make(input, 5000, 0.5));
+        for (const QStringList& options :
+             {QStringList{"snips", "--seed", "4"}, QStringList{"normalize", "--as-window"}}) {
+            const std::string first = dir_.file("first-") + input.name,
+                              second = dir_.file("second-") + input.name;
+            ASSERT_EQ(cli(QStringList{"apply"} + options +
+                          QStringList{path, QString::fromStdString(first)})
+                          .status,
+                      0);
+            ASSERT_EQ(cli(QStringList{"apply"} + options +
+                          QStringList{path, QString::fromStdString(second)})
+                          .status,
+                      0);
+            EXPECT_EQ(bytes(first), bytes(second))
+                << input.name << " " << options.join(' ').toStdString();
+        }
+    }
+}
+
+} // namespace
