@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Times each wavfx-cli operation beside the closest SoX command on the same input.
+"""Times each wavfx-cli operation as the window makes it (--as-window: mono, 44100 Hz,
+64-bit floats) beside the closest SoX command on the same input.
 
 Runs are interleaved (one run of every command per round), so that the machine's
 drifts hit all commands alike. Every run writes a new output file: when it replaces an
@@ -49,16 +50,16 @@ def operations(cli, path, out):
     gain = 0.5 / s["max_level"]
     return [
         ("stats", [cli, "stats", path], ["sox", path, "-n", "stats"], None, 0),
-        ("reverse", [cli, "apply", "reverse", path, out], ["sox", path, *f64, *mono, out, "reverse"], 1, 0),
-        ("echo", [cli, "apply", "echo", path, out],
+        ("reverse", [cli, "apply", "reverse", "--as-window", path, out], ["sox", path, *f64, *mono, out, "reverse"], 1, 0),
+        ("echo", [cli, "apply", "echo", "--as-window", path, out],
          ["sox", path, *f64, *mono, out, "echo", "1", "1", "300", "0.5", "600", "0.25", "900", "0.125"], 1, 105840),
-        ("normalize", [cli, "apply", "normalize", "--db", "0", path, out],
+        ("normalize", [cli, "apply", "normalize", "--db", "0", "--as-window", path, out],
          ["sox", path, *f64, *mono, out, "norm", "0"], 1, 0),
-        ("speed 1.5", [cli, "apply", "speed", "--rate", "1.5", path, out],
+        ("speed 1.5", [cli, "apply", "speed", "--rate", "1.5", "--as-window", path, out],
          ["sox", path, *f64, *mono, out, "speed", "1.5"], 1 / 1.5, 0),
-        ("remove-dc", [cli, "apply", "remove-dc", path, out],
+        ("remove-dc", [cli, "apply", "remove-dc", "--as-window", path, out],
          ["sox", path, *f64, *mono, out, "dcshift", f"{dc:.12f}"], 1, 0),
-        ("amplify", [cli, "apply", "amplify", path, out], ["sox", path, *f64, *mono, out, "vol", f"{gain:.12f}"], 1, 0),
+        ("amplify", [cli, "apply", "amplify", "--as-window", path, out], ["sox", path, *f64, *mono, out, "vol", f"{gain:.12f}"], 1, 0),
         ("convert (ref)", None, ["sox", path, *f64, *mono, out], 1, 0),
     ], s["samples"]
 

@@ -28,6 +28,10 @@ inputs=("$@")
 [ ${#inputs[@]} -gt 0 ] || inputs=(ten-44100-1-16.wav ten-44100-1-f64.wav ten-44100-2-16.wav sixty-44100-1-16.wav)
 python3 bench/bench.py build-bench/src/wavfx-cli "$data" bench/out "$runs" "${inputs[@]}"
 
+# Keeping the format: stereo 16-bit in and out, against SoX doing the same work.
+echo
+python3 bench/formats.py build-bench/src/wavfx-cli "$data" bench/out "$runs" ten-44100-2-16.wav
+
 # A folder of 64 ten-second recordings, for batch throughput.
 mkdir -p "$data/batch"
 for i in $(seq -w 1 64); do

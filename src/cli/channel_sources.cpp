@@ -3,10 +3,13 @@
 #include "cli/block_size.h"
 #include "cli/sliding_window.h"
 
+#include <algorithm>
+
 namespace {
 
-// A forwards window this many blocks wider than the run reaches back, so that what it
-// reaches back for is moved to the window's start rarely.
+// A forwards window this many blocks of one channel wider than the run reaches back, so
+// that what it reaches back for is moved to the window's start rarely; shared among
+// the channels, so that its memory does not grow with them.
 constexpr std::size_t kWindowBlocks = 16;
 
 // A sound read backwards, a block at a time. The channels of a sound ask for each block
@@ -73,7 +76,8 @@ ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound
     if (reading == Reading::Backwards) {
         frames_ = std::make_unique<BackwardsReader>(sound);
     } else {
-        const std::size_t blocks = run.reach() > 0 ? kWindowBlocks : 1;
+        const std::size_t blocks =
+            run.reach() > 0 ? std::max<std::size_t>(2, kWindowBlocks / channels) : 1;
         frames_ = std::make_unique<SlidingWindow>(sound, run.reach() + blocks * kBlockFrames);
     }
     if (channels == 1)

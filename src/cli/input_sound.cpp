@@ -11,7 +11,8 @@
 #include <stdexcept>
 
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
-                       InputSoundOptions options) {
+                       InputSoundOptions options)
+    : measuring_(options.measuring) {
     wav::Reader reader(path);
     if (!reader.ok())
         throw std::runtime_error(reader.error());
@@ -21,7 +22,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         frames_ = *reader.claimedFrames();
         file_.emplace(std::move(reader));
     } else {
-        spool(reader, options.measure);
+        spool(reader);
     }
     const std::vector<std::string> found =
         wav::readWarnings(path, file_ ? *file_ : reader, frames_, !options.keepFormat);
@@ -33,14 +34,15 @@ wav::Reader::Layout InputSound::layout() const {
 }
 
 // Every frame the file delivers, decoded once, forwards.
-void InputSound::spool(wav::Reader& reader, bool measure) {
+void InputSound::spool(wav::Reader& reader) {
     std::string error;
     spool_ = wav::unnamedTemporaryFile(error);
     if (!spool_.valid())
         throw std::runtime_error(error);
+    using Measuring = InputSoundOptions::Measuring;
     std::optional<ChannelSummaries> summaries;
-    if (measure)
-        summaries.emplace(channels_);
+    if (measuring_ != Measuring::None)
+        summaries.emplace(channels_, measuring_ == Measuring::AllTogether);
     const int spool = spool_.get();
     const std::size_t channels = channels_;
     frames_ = reader.readEach(
@@ -86,8 +88,9 @@ std::vector<StatsSummary> InputSound::summaries() {
         throw std::logic_error("a spooled sound is measured as it is spooled, if at all");
     if (!file_->seek(0))
         throw std::runtime_error("cannot seek to frame 0");
-    const std::vector<StatsSummary> summaries = measureToEnd(*file_, layout());
-    position_ = summaries.front().samples;
+    const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
+    const std::vector<StatsSummary> summaries = measureToEnd(*file_, layout(), together);
+    position_ = together ? summaries.front().samples / channels_ : summaries.front().samples;
     if (position_ < frames_)
         endedEarly(position_);
     return summaries;

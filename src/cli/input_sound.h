@@ -21,7 +21,9 @@ struct InputSoundOptions {
     // Its channels and rate as they are; else one channel, the mean of each frame's, taken
     // at the window's rate (warned of where the file's differs).
     bool keepFormat = false;
-    bool measure = false; // a spooled file is measured as it is spooled
+    // What is measured, of a spooled file as it is spooled: nothing, each channel, or all
+    // the samples together.
+    enum class Measuring { None, EachChannel, AllTogether } measuring = Measuring::None;
 };
 
 class InputSound {
@@ -40,22 +42,23 @@ class InputSound {
     // Reads frames [from, from + count), which must lie within frames(), channels()
     // values a frame; throws std::runtime_error when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
-    // The statistics summary of each channel: read once more from a file read in place,
-    // gathered while spooling otherwise, which the options' measure must have asked for.
-    // Throws std::runtime_error when the frames cannot be read.
+    // The statistics summary of each channel, or of all samples together, as the options
+    // asked: read once more from a file read in place, gathered while spooling
+    // otherwise. Throws std::runtime_error when the frames cannot be read.
     std::vector<StatsSummary> summaries();
     // The highest level as the statistics summary finds it, from the file's own integers
     // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
     std::optional<double> highestOf16BitMono();
 
   private:
-    void spool(wav::Reader& reader, bool measure);
+    void spool(wav::Reader& reader);
     [[noreturn]] void endedEarly(std::uint64_t delivered) const;
     wav::Reader::Layout layout() const;
 
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
     std::uint64_t position_ = 0;      // where the next read of file_ starts
     wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
+    InputSoundOptions::Measuring measuring_;
     std::optional<std::vector<StatsSummary>> spooledSummaries_;
     SF_INFO info_{};
     std::size_t channels_ = 1;

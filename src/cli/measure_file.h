@@ -6,6 +6,8 @@
 #include <vector>
 
 // The statistics summaries of every frame a reader delivers from where it stands to its
-// end, read a block at a time: one of the mixed frames, or one of each channel.
+// end, read a block at a time: one of the mixed frames, or of the interleaved frames one
+// of each channel, or one of all their samples `together` (see ChannelSummaries).
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader,
-                                       wav::Reader::Layout layout = wav::Reader::Layout::Mixed);
+                                       wav::Reader::Layout layout = wav::Reader::Layout::Mixed,
+                                       bool together = false);

@@ -5,8 +5,8 @@
 #include "cli/input_sound.h"
 #include "cli/messages.h"
 #include "cli/number_text.h"
+#include "cli/overlapped_writer.h"
 
-#include "stats/channel_summaries.h"
 #include "wav/file_io.h"
 #include "wav/output_format.h"
 #include "wav/sample_coding.h"
@@ -42,23 +42,30 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, do
     return text;
 }
 
+// How a sound is measured for an effect: each channel for its own summary, all samples
+// together for the levels of all channels (order does not change a level).
+InputSoundOptions::Measuring measuringFor(Measure what) {
+    using Measuring = InputSoundOptions::Measuring;
+    return what == Measure::None      ? Measuring::None
+           : what == Measure::Summary ? Measuring::EachChannel
+                                      : Measuring::AllTogether;
+}
+
 // What each channel's run is given of the whole sound: its own summary, or the levels of
 // all channels together.
 std::vector<StatsSummary> measure(Measure what, InputSound& sound) {
     const std::size_t channels = sound.channels();
-    switch (what) {
-    case Measure::None:
+    if (what == Measure::None)
         return {};
-    case Measure::Summary:
+    if (what == Measure::Summary)
         return sound.summaries();
-    case Measure::Levels:
-        return std::vector<StatsSummary>(channels, levelsOf(sound.summaries()));
-    case Measure::Highest:
-        break;
-    }
     StatsSummary levels;
-    const std::optional<double> highest = sound.highestOf16BitMono();
-    levels.highest = highest ? *highest : levelsOf(sound.summaries()).highest;
+    const std::optional<double> highest =
+        what == Measure::Highest ? sound.highestOf16BitMono() : std::nullopt;
+    if (highest)
+        levels.highest = *highest;
+    else
+        levels = sound.summaries().front();
     return std::vector<StatsSummary>(channels, levels);
 }
 
@@ -94,7 +101,7 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
     const EffectHandler& effect = *command.effect;
     try {
         std::vector<std::string> warnings;
-        InputSound sound(input, warnings, {!command.asWindow, effect.measure != Measure::None});
+        InputSound sound(input, warnings, {!command.asWindow, measuringFor(effect.measure)});
         for (const std::string& warning : warnings)
             warn(err, warning);
         SF_INFO format = wav::savedFileInfo(0);
@@ -119,30 +126,30 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
             return cannot(err, "write", output, why);
 
         ChannelSources sources(effect.reading, *runs[0], sound);
-        const std::unique_ptr<wav::Writer> writer = wav::openWriter(output, format, length);
-        if (const std::string partial = writer->partialFile();
-            !partial.empty() && watch.partialFile)
-            watch.partialFile(partial);
+        const std::unique_ptr<wav::Writer> writer =
+            wav::openWriter(output, format, length, watch.partialFile);
         const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
-        std::vector<double> planar(blockFrames * channels),
-            frames(channels > 1 ? planar.size() : 0);
-        for (std::uint64_t from = 0; from < length && writer->error().empty();
-             from += blockFrames) {
+        std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
+        OverlappedWriter overlapped(*writer, blockFrames * channels);
+        bool writing = writer->error().empty();
+        for (std::uint64_t from = 0; from < length && writing; from += blockFrames) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, blockFrames));
-            for (std::size_t c = 0; c < channels; ++c)
-                runs[c]->flow(std::size_t(from), count, planar.data() + c * blockFrames,
-                              sources[c]);
-            const double* out = planar.data();
-            if (channels > 1) {
+            double* frames = overlapped.buffer();
+            if (channels == 1) {
+                runs[0]->flow(std::size_t(from), count, frames, sources[0]);
+            } else {
+                for (std::size_t c = 0; c < channels; ++c)
+                    runs[c]->flow(std::size_t(from), count, planar.data() + c * blockFrames,
+                                  sources[c]);
                 for (std::size_t f = 0; f < count; ++f)
                     for (std::size_t c = 0; c < channels; ++c)
                         frames[f * channels + c] = planar[c * blockFrames + f];
-                out = frames.data();
             }
-            writer->write(out, count);
+            writing = overlapped.handOver(count);
             if (watch.progress)
                 watch.progress(double(from + count) / double(length));
         }
+        overlapped.finish();
         // The writer keeps its first failure.
         const std::string error = writer->commit();
         if (!error.empty())

@@ -10,7 +10,8 @@
 struct ApplyWatch {
     // The part of the result written, after each block.
     std::function<void(double)> progress;
-    // The name the result is written under until it is complete, before it is written.
+    // The name the result is written under until it is complete, before that file is
+    // made (again, should a file have the name drawn).
     std::function<void(const std::string&)> partialFile;
 };
 

@@ -1,9 +1,9 @@
 #include "stats/channel_summaries.h"
 
 void ChannelSummaries::add(const double* interleaved, std::size_t frames) {
-    const std::size_t channels = summaries_.size();
-    if (channels == 1) {
-        summaries_[0].add(interleaved, frames);
+    const std::size_t channels = channels_;
+    if (summaries_.size() == 1) {
+        summaries_[0].add(interleaved, frames * channels);
         return;
     }
     channel_.resize(frames);
@@ -12,15 +12,4 @@ void ChannelSummaries::add(const double* interleaved, std::size_t frames) {
             channel_[f] = interleaved[f * channels + c];
         summaries_[c].add(channel_.data(), frames);
     }
-}
-
-// The levels follow "x > level ? x : level" from 0.0, which does not depend on the order
-// of the samples: the level of all channels is the channels' own levels compared alike.
-StatsSummary levelsOf(const std::vector<StatsSummary>& channels) {
-    StatsSummary all;
-    for (const StatsSummary& channel : channels) {
-        all.highest = channel.highest > all.highest ? channel.highest : all.highest;
-        all.lowest = channel.lowest < all.lowest ? channel.lowest : all.lowest;
-    }
-    return all;
 }

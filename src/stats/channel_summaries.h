@@ -6,10 +6,13 @@
 #include <vector>
 
 // The statistics summary of each channel of a sound whose frames come interleaved, a
-// block at a time: each channel's figures are those of its samples alone, in order.
+// block at a time: each channel's figures are those of its samples alone, in order. Or,
+// `together`, one summary of all the samples in the order they come, whose levels are
+// those of all channels (its sums mix the channels).
 class ChannelSummaries {
   public:
-    explicit ChannelSummaries(std::size_t channels) : summaries_(channels) {}
+    explicit ChannelSummaries(std::size_t channels, bool together = false)
+        : summaries_(together ? 1 : channels), channels_(channels) {}
 
     // Adds `frames` interleaved frames that follow those already added.
     void add(const double* interleaved, std::size_t frames);
@@ -17,9 +20,6 @@ class ChannelSummaries {
 
   private:
     std::vector<StatsSummary> summaries_;
+    std::size_t channels_;
     std::vector<double> channel_; // one channel of a block, for its summary
 };
-
-// The highest and lowest level of several channels together, as one summary of all their
-// samples would find them (the other figures are left empty).
-StatsSummary levelsOf(const std::vector<StatsSummary>& channels);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +25,8 @@ mode_t newFileMode() {
 } // namespace
 
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
-                                         std::uint64_t frames, const struct stat* existing)
+                                         std::uint64_t frames, const struct stat* existing,
+                                         const PartialFileAnnouncer& announce)
     : Writer(format, frames), target_(path), replacing_(existing != nullptr) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
@@ -33,7 +35,7 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
             std::free(real);
         }
     }
-    createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode());
+    createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode(), announce);
     if (!error_.empty())
         return;
     SF_INFO info = withRoomFor(format, frames);
@@ -47,18 +49,29 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
 }
 
 // A short hidden name, so that a name as long as the folder allows still has room beside
-// it. Signals are held while the file is created and registered, so that one cannot
-// leave it behind unregistered.
-void ReplacingFileWriter::createBeside(mode_t mode) {
-    temp_ = folderOf(target_) + "/.wavfx-XXXXXX";
+// it, drawn at random and made only where no file has it. The name is announced before
+// the file is made; signals are held while it is made and registered, so that one
+// cannot leave it behind unregistered.
+void ReplacingFileWriter::createBeside(mode_t mode, const PartialFileAnnouncer& announce) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    int fd = -1, savedErrno = EEXIST;
     sigset_t all, previous;
     sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    fd_ = FileDescriptor(::mkostemp(temp_.data(), O_CLOEXEC));
-    const int savedErrno = errno;
-    if (fd_.valid())
-        tempSlot_ = registerTempFile(temp_.c_str());
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    for (int attempt = 0; attempt < 100 && fd < 0 && savedErrno == EEXIST; ++attempt) {
+        temp_ = folderOf(target_) + "/.wavfx-";
+        for (int i = 0; i < 6; ++i)
+            temp_ += kLetters[random() % (sizeof kLetters - 1)];
+        if (announce)
+            announce(temp_);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
+        fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        savedErrno = errno;
+        if (fd >= 0)
+            tempSlot_ = registerTempFile(temp_.c_str());
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    fd_ = FileDescriptor(fd);
     errno = savedErrno;
     if (!fd_.valid()) {
         temp_.clear();

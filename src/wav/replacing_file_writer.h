@@ -18,16 +18,17 @@ namespace wav {
 class ReplacingFileWriter : public Writer {
   public:
     // `existing` is the target's status when it exists (a regular file), else null.
+    // `announce`, when given, is told the partial file's name before it is made, so that
+    // a process that ends before it can remove it may have another remove it.
     ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
-                        const struct stat* existing);
+                        const struct stat* existing, const PartialFileAnnouncer& announce);
     ~ReplacingFileWriter() override;
 
     std::string commit() override;
-    std::string partialFile() const override { return temp_; }
 
   private:
     bool put(const double* x, std::size_t frames) override;
-    void createBeside(mode_t mode);
+    void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
 
     std::string target_;
     std::string temp_;  // the file being written, while it is not in place

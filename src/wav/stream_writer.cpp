@@ -11,6 +11,15 @@
 
 namespace wav {
 
+namespace {
+
+// The low `Bytes` bytes of a value, in little-endian order.
+template <std::size_t Bytes> void putLow(unsigned char* to, std::uint32_t value) {
+    std::memcpy(to, &value, Bytes);
+}
+
+} // namespace
+
 StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames)
     : Writer(info, frames), fd_(STDOUT_FILENO) {
     if (!streamEncoding(info.format)) {
@@ -47,18 +56,29 @@ bool StreamWriter::put(const double* x, std::size_t frames) {
     bytes_.resize(count * width);
     unsigned char* to = bytes_.data();
     if (coding().kind == SampleCoding::Kind::Float) {
-        for (std::size_t i = 0; i < count; ++i, to += width) {
+        for (std::size_t i = 0; i < count; ++i, to += sizeof(float)) {
             const float f = float(x[i]);
-            std::memcpy(to, &f, width);
+            std::memcpy(to, &f, sizeof f);
         }
     } else {
         const std::int32_t* q = integers(x, count);
-        for (std::size_t i = 0; i < count; ++i, to += width) {
-            const std::uint32_t top = std::uint32_t(q[i]) >> (32 - 8 * width);
-            if (width == 1)
-                *to = static_cast<unsigned char>(top ^ 0x80);
-            else
-                std::memcpy(to, &top, width);
+        switch (width) {
+        case 1:
+            for (std::size_t i = 0; i < count; ++i)
+                to[i] = static_cast<unsigned char>((std::uint32_t(q[i]) >> 24) ^ 0x80);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < count; ++i, to += 2)
+                putLow<2>(to, std::uint32_t(q[i]) >> 16);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < count; ++i, to += 3)
+                putLow<3>(to, std::uint32_t(q[i]) >> 8);
+            break;
+        default:
+            for (std::size_t i = 0; i < count; ++i, to += 4)
+                putLow<4>(to, std::uint32_t(q[i]));
+            break;
         }
     }
     return writeBytes(bytes_.data(), bytes_.size());

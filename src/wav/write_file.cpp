@@ -32,7 +32,7 @@ bool writtenInPlace(const std::string& path) {
 }
 
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
-                                   std::uint64_t frames) {
+                                   std::uint64_t frames, const PartialFileAnnouncer& announce) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
     if (isStandardStream(path))
@@ -41,7 +41,8 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
         return std::make_unique<StreamWriter>(path, info, frames);
-    return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr);
+    return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr,
+                                                 announce);
 }
 
 std::string writeFile(const std::string& path, const Samples& samples) {

@@ -6,10 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace wav {
+
+// Told the name of a partial file before it is made.
+using PartialFileAnnouncer = std::function<void(const std::string&)>;
 
 // Saves a sound block by block in a format (container, encoding, channels, rate).
 // `frames`, the sound's full length, is promised up front: it picks WAV or RF64, and a
@@ -26,8 +30,6 @@ class Writer {
     bool write(const double* x, std::size_t frames);
     // Completes the file; returns the reason of a failure, empty when it is in place.
     virtual std::string commit() = 0;
-    // The file being written under a name of its own until commit(), if any.
-    virtual std::string partialFile() const { return {}; }
     const std::string& error() const { return error_; }
     // The samples clipped to the encoding's range so far.
     std::uint64_t clipped() const { return clipped_; }

@@ -106,8 +106,8 @@ TEST(CallbackSharing, ReportsAnUnderflowAndGoesOn) {
 // The stream's rate and channel are heard in the end-to-end test; how it asks the device
 // for them is not.
 TEST(PlaybackSettings, AskForNonInterleavedOutputHeldAloneAndScheduledInRealTime) {
-    EXPECT_EQ(options.flags,
-              RtAudioStreamFlags(RTAUDIO_NONINTERLEAVED | RTAUDIO_HOG_DEVICE | RTAUDIO_SCHEDULE_REALTIME));
+    EXPECT_EQ(options.flags, RtAudioStreamFlags(RTAUDIO_NONINTERLEAVED | RTAUDIO_HOG_DEVICE |
+                                                RTAUDIO_SCHEDULE_REALTIME));
 }
 
 // Warnings of the program's own operations (Play on a running stream) are printed each

@@ -1,12 +1,12 @@
 #include "app/state.h"
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
-#include "wav/sfinfo_report.h"
 #include "wav/read_file.h"
+#include "wav/sfinfo_report.h"
 #include "wav/write_file.h"
 
-#include "file_dialog_driver.h"
 #include "effect_parameters.h"
+#include "file_dialog_driver.h"
 #include "fixtures.h"
 
 #include <QAction>

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "wav/writer.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Writes a result on a thread of its own while the next block is made: encoding and
+// writing take one core, reading and the effect the other. Two buffers take turns: one
+// filled here, the other written there.
+class OverlappedWriter {
+  public:
+    // `samplesPerBlock`: the largest block handed over, in samples (frames × channels).
+    OverlappedWriter(wav::Writer& writer, std::size_t samplesPerBlock);
+    ~OverlappedWriter();
+    OverlappedWriter(const OverlappedWriter&) = delete;
+    OverlappedWriter& operator=(const OverlappedWriter&) = delete;
+
+    // The buffer to fill next, free of any write.
+    double* buffer() { return buffers_[filling_].data(); }
+    // Hands the filled buffer over, `frames` frames of it, to be written after those
+    // handed before. False once a write has failed (the writer says why).
+    bool handOver(std::size_t frames);
+    // Waits until all that was handed over is written; false when a write failed.
+    bool finish();
+
+  private:
+    void loop();
+
+    wav::Writer& writer_;
+    std::vector<double> buffers_[2];
+    int filling_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int pending_ = -1; // the buffer waiting to be written, or -1
+    std::size_t pendingFrames_ = 0;
+    int writing_ = -1; // the buffer being written, or -1
+    bool failed_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
