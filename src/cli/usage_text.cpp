@@ -28,11 +28,16 @@ std::string cliUsage() {
   wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
                                     read (--json: one JSON object a file)
   wavfx-cli apply EFFECT [OPTIONS] IN OUT
-                                    read IN, apply EFFECT, save OUT as a mono
-                                    44100 Hz 64-bit float WAV file
+                                    read IN, apply EFFECT to each of its channels,
+                                    save OUT with IN's channels, rate, container and
+                                    encoding (OUT's extension may name another
+                                    container: .wav .flac .aiff .caf .w64 .au ...)
   wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
                                     the same for each IN, saved in DIR under its
                                     name; N files at once (default: one per core)
+    --encoding E        pcm16, pcm24, pcm32, float or double instead of IN's
+    --as-window         the window's result: the mean of the channels, at
+                        44100 Hz, saved as a mono 64-bit float WAV file
 )";
     for (const EffectHandler* effect : effectHandlers()) {
         usage += "      " + padded(effect->name, 11) + effect->about + '\n';
@@ -44,8 +49,9 @@ std::string cliUsage() {
     }
     usage += R"(  wavfx-cli --help | --version
 
-A FILE, IN or OUT of - is standard input or output. --quiet (-q) silences the
-progress line and warnings.
+A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
+samples are rounded to the nearest step; those beyond the range are clipped and
+counted in a warning. --quiet (-q) silences the progress line and warnings.
 Options may also be written --name=VALUE; -- ends the options.
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
 )";

@@ -37,6 +37,8 @@ expect "song.wav speech.wav " stats s
 expect "--json " info --j
 expect "results " apply normalize --out-dir r
 expect "" apply normalize --db ""
+expect "pcm16 pcm24 pcm32 " apply reverse --encoding pcm
+expect "--as-window " apply reverse --as
 
 # What --help lists: each effect on a line of its own under apply, its options below it.
 effects=0
@@ -46,7 +48,7 @@ while read -r effect; do
     want=$(sed -n "/^      $effect /,/^      [a-z]/p" <(command "$cli" --help) |
         { grep -o '^        \[\?--[a-z]*' || true; } | tr -d ' [' | sort | tr '\n' ' ')
     got=$(complete_line apply "$effect" -- | tr ' ' '\n' | grep -v -x -e '--out-dir' -e '--jobs' \
-        -e '--quiet' -e '--' -e '' | sort | tr '\n' ' ' || true)
+        -e '--encoding' -e '--as-window' -e '--quiet' -e '--' -e '' | sort | tr '\n' ' ' || true)
     [[ $got == "$want" ]] || { echo "options of $effect: completed '$got', --help lists '$want'" >&2; exit 1; }
 done < <(command "$cli" --help | sed -n 's/^      \([a-z-]\+\) .*/\1/p')
 [ "$effects" -eq 7 ] || { echo "--help listed $effects effects, not 7" >&2; exit 1; }

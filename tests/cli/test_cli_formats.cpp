@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,7 @@ TEST_F(CliFormats, TheSameRunGivesTheSameBytes) {
         {"r.w64", SF_FORMAT_W64 | SF_FORMAT_FLOAT, 1, 8000},
         {"r.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, 8000},
     };
+    static const char kPeak[] = "PEAK";
     auto bytes = [](const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         return std::vector<char>(std::istreambuf_iterator<char>(f), {});
@@ -339,8 +341,11 @@ TEST_F(CliFormats, TheSameRunGivesTheSameBytes) {
                           QStringList{path, QString::fromStdString(second)})
                           .status,
                       0);
-            EXPECT_EQ(bytes(first), bytes(second))
-                << input.name << " " << options.join(' ').toStdString();
+            const std::vector<char> saved = bytes(first);
+            EXPECT_EQ(bytes(second), saved) << input.name << " " << options.join(' ').toStdString();
+            // Within a second a time stamp would not show: libsndfile's is in its PEAK chunk.
+            EXPECT_EQ(std::search(saved.begin(), saved.end(), kPeak, kPeak + 4), saved.end())
+                << input.name;
         }
     }
 }

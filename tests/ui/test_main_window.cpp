@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -573,6 +574,16 @@ class TestMainWindow : public QObject {
         const wav::ReadResult saved = wav::readFile(target.toStdString());
         QCOMPARE(values(saved.samples), values(reverse(vsamps)));
         QCOMPARE(saved.info.format, 0x10007);
+
+        // The same samples saved again give the same bytes: nothing in the file tells when.
+        const QString again = dir.filePath("saved-again.wav");
+        saveThroughButton(again);
+        QFile first(target), second(again);
+        QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        const QByteArray bytes = first.readAll();
+        QCOMPARE(second.readAll(), bytes);
+        QVERIFY2(!bytes.contains("PEAK"), "a PEAK chunk holds the time it was written");
+        QFile::remove(again);
 
         // Cancelling writes nothing: the folder holds what it held.
         const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
