@@ -15,20 +15,7 @@ namespace {
 // Encodings written as they were read: the others are lossy or packed ones, which a
 // result would lose more by a second encoding.
 bool kept(int encoding) {
-    switch (encoding) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-        return true;
-    default:
-        return false;
-    }
+    return plainEncoding(encoding) || encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW;
 }
 
 // The lossless encoding that holds what an encoding decodes to.

@@ -2,6 +2,7 @@
 
 #include "wav/file_io.h"
 #include "wav/quiet_decoders.h"
+#include "wav/sample_coding.h"
 #include "wav/unnamed_file.h"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ namespace {
 // Frames of a multi-channel file are mixed down a block at a time, so that reading
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
-
-// Encodings whose frames are fixed-size and stored as they are.
-bool plainEncoding(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Containers that hold such frames in one stretch of the file, whose length the
 // library bounds by the file's size.

@@ -34,6 +34,21 @@ SampleCoding sampleCodingOf(int format) {
     }
 }
 
+bool plainEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::uint64_t quantize(const double* x, std::size_t count, int bits, std::int32_t* out) {
     const double scale = std::ldexp(1.0, bits - 1);
     const double lowest = -scale, highest = scale - 1.0;

@@ -16,6 +16,9 @@ struct SampleCoding {
 
 SampleCoding sampleCodingOf(int format);
 
+// PCM of 8 to 32 bits, or 32- or 64-bit floats: fixed-size samples stored as they are.
+bool plainEncoding(int format);
+
 // Each sample rounded to the nearest step of a `bits`-bit integer (x * 2^(bits - 1), ties
 // to even) and clipped to that integer's range; a sample that is not a number becomes 0.
 // `out` receives the integers in the top bits of an int, as libsndfile takes samples of

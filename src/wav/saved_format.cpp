@@ -39,18 +39,9 @@ SF_INFO savedFileInfo(std::uint64_t samples) {
     return withRoomFor(info, samples);
 }
 
+// WAV's 8-bit PCM is unsigned.
 bool streamEncoding(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return false;
-    }
+    return plainEncoding(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_S8;
 }
 
 // As libsndfile writes a WAV file: PCM with a 16-byte format chunk; floats with an

@@ -289,6 +289,19 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
     }
 }
 
+// A batch whose results could not hold the encoding asked for is refused before any
+// job starts.
+TEST_F(CliFormats, ABatchRefusesAnEncodingItsContainersCannotHold) {
+    const std::string wav = make({"take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, 100);
+    const std::string flac = make({"take.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100}, 100);
+    const Outcome r = cli({"apply", "reverse", "--encoding", "double", "--out-dir", file("out"),
+                           QString::fromStdString(wav), QString::fromStdString(flac)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("cannot hold 64-bit float samples")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("out/take.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("out/take.flac")));
+}
+
 // An integer encoding holds what is in its range: beyond it a sample is clipped, and
 // one warning counts them. Nothing clips where nothing passes the range.
 TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
