@@ -17,6 +17,8 @@
 
 #include <new>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Where the file dialogs start: fixed, nothing is remembered between runs.
@@ -56,19 +58,33 @@ void MainWindow::on_actionOpen_triggered() {
     if (fileName.isEmpty())
         return;
 
+    // A pipe or a device could hold the window for good, waiting for a writer or never
+    // ending: it is refused before anything opens it.
+    const std::string path = localName(fileName);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        statusBar()->showMessage(
+            tr("Cannot open %1: it is not a regular file (a pipe or a device)").arg(fileName));
+        return;
+    }
+
+    // A file that cannot be read leaves the sound that is loaded, with the header it came
+    // with, and says why.
     BusyCursor busy;
     const SF_INFO previousInfo = mysfinfo;
     Samples samples, processed;
     std::string error;
     std::vector<std::string> warnings;
     try {
-        samples = readWav(localName(fileName), &error, &warnings);
+        samples = readWav(path, &error, &warnings);
         processed = samples;
     } catch (const std::bad_alloc&) {
-        // The sound that is loaded stays, with the header it came with.
+        error = tr("its samples do not fit in memory").toStdString();
+    }
+    if (!error.empty()) {
         mysfinfo = previousInfo;
         statusBar()->showMessage(
-            tr("Cannot open %1: its samples do not fit in memory").arg(fileName));
+            tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
         return;
     }
 
@@ -82,10 +98,7 @@ void MainWindow::on_actionOpen_triggered() {
     displayStats(form->plainTextEdit_stats);
     veffect.publish(std::move(processed));
 
-    if (!error.empty())
-        statusBar()->showMessage(
-            tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
-    else if (!warnings.empty())
+    if (!warnings.empty())
         statusBar()->showMessage(QString::fromStdString(joined(warnings)));
     else
         statusBar()->clearMessage();

@@ -45,8 +45,12 @@ class MainWindow : public QMainWindow {
     // device at all.
     void open_dac_stream();
     void close_dac_stream();
-    void showStreamOutcome(const StreamControl::Result& result, const QString& failed);
+    // `works`: its success shows that the stream works (it opened or plays).
+    void showStreamOutcome(const StreamControl::Result& result, const QString& failed,
+                           bool works = true);
+    void showStreamMessage(const QString& message);
 
     std::unique_ptr<MainWindowForm> form;
     bool failureShown = false; // the stream's last failure is in the status bar
+    QString streamMessage;     // what the status bar was last told of the stream
 };

@@ -35,17 +35,31 @@ std::string openStream() {
 
 } // namespace
 
-// Tells in the status bar what went wrong with an operation on the stream.
-void MainWindow::showStreamOutcome(const StreamControl::Result& result, const QString& failed) {
-    if (result.outcome == StreamControl::Outcome::Done) {
-        if (!result.error.empty())
-            statusBar()->showMessage(failed.arg(QString::fromStdString(result.error)));
+// Tells in the status bar what went wrong with an operation on the stream; once the
+// stream opens or plays, what was told of it no longer holds and goes (a message of
+// anything else stays).
+void MainWindow::showStreamOutcome(const StreamControl::Result& result, const QString& failed,
+                                   bool works) {
+    if (result.outcome == StreamControl::Outcome::Done && result.error.empty()) {
+        if (works && !streamMessage.isEmpty()) {
+            if (statusBar()->currentMessage() == streamMessage)
+                statusBar()->clearMessage();
+            streamMessage.clear();
+        }
         return;
     }
-    statusBar()->showMessage(result.outcome == StreamControl::Outcome::TimedOut
-                                 ? tr("The sound server does not answer; it was given %1 seconds")
-                                       .arg(kStreamBound.count() / 1000.0)
-                                 : tr("The sound server has still not answered"));
+    if (result.outcome == StreamControl::Outcome::Done)
+        showStreamMessage(failed.arg(QString::fromStdString(result.error)));
+    else
+        showStreamMessage(result.outcome == StreamControl::Outcome::TimedOut
+                              ? tr("The sound server does not answer; it was given %1 seconds")
+                                    .arg(kStreamBound.count() / 1000.0)
+                              : tr("The sound server has still not answered"));
+}
+
+void MainWindow::showStreamMessage(const QString& message) {
+    streamMessage = message;
+    statusBar()->showMessage(message);
 }
 
 void MainWindow::open_dac_stream() {
@@ -65,7 +79,7 @@ void MainWindow::open_dac_stream() {
     connect(watch, &QTimer::timeout, this, [this] {
         if (streamFailed() && !failureShown) {
             failureShown = true;
-            statusBar()->showMessage(
+            showStreamMessage(
                 tr("Playback stopped: %1").arg(QString::fromStdString(streamFailure())));
         }
     });
@@ -101,7 +115,7 @@ void MainWindow::on_pushButton_stop_clicked() {
                               });
                           },
                           kStreamBound),
-                      tr("Cannot stop: %1"));
+                      tr("Cannot stop: %1"), false);
 }
 
 void MainWindow::close_dac_stream() {

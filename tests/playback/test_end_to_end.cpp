@@ -281,8 +281,8 @@ class TestPlaybackEndToEnd : public QObject {
         Capture capture(dir.filePath("capture-after-restart.raw"));
         play->click();
         QVERIFY(waitFor([] { return playPos.load() >= 4096; }, 10000));
-        QVERIFY(window.statusBar()->currentMessage().isEmpty() ||
-                !window.statusBar()->currentMessage().startsWith("Cannot play"));
+        // It plays again: what the status bar said of the failure no longer holds.
+        QCOMPARE(window.statusBar()->currentMessage(), QString());
         window.findChild<QPushButton*>("pushButton_stop")->click();
         capture.waitForMore(4096);
         const std::vector<float> heard = capture.stop();

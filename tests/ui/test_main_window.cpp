@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,9 +31,14 @@
 
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using fixtures::values;
 
@@ -447,23 +453,59 @@ class TestMainWindow : public QObject {
         QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 4);
     }
 
-    void anUnreadableFileIsShownAsEmptyWithTheReason() {
+    // A file that cannot be read leaves the loaded sound, its reports, the processed
+    // samples and the name as they were, and says why: an unreadable file, an empty one,
+    // a named pipe nobody writes (which must not hold the window).
+    void aFileThatCannotBeReadKeepsTheLoadedSound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a sound") << "bogus";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("named pipe") << "fifo";
+    }
+    void aFileThatCannotBeReadKeepsTheLoadedSound() {
+        QFETCH(QString, kind);
         openThroughButton(sound);
-        const QString bogus = dir.filePath("bogus.wav");
-        QFile file(bogus);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a sound at all");
-        file.close();
+        get<QRadioButton>("radioButton_reverse")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        const std::vector<double> processed = values(veffect.current());
+        const QStringList info = lines("plainTextEdit_sfinfo"),
+                          stats = lines("plainTextEdit_stats");
 
-        openThroughButton(bogus);
-        QVERIFY(vsamps.empty());
-        QVERIFY(veffect.current().empty());
-        QCOMPARE(text("label_filename"), bogus);
-        QCOMPARE(lines("plainTextEdit_sfinfo"), sfInfoLines(SF_INFO{}));
-        QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(Samples())));
+        const QString path = dir.filePath(kind + ".wav");
+        QFile::remove(path);
+        if (kind == "fifo") {
+            QVERIFY(::mkfifo(path.toLocal8Bit().constData(), 0600) == 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (kind == "bogus")
+                file.write("not a sound at all");
+        }
+        // Should the window wait for a writer of the pipe, one comes after five seconds.
+        std::promise<void> opened;
+        std::thread writer([path, done = opened.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+                return;
+            const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        openThroughButton(path);
+        const qint64 took = timer.elapsed();
+        opened.set_value();
+        writer.join();
+        QVERIFY2(took < 4000, qPrintable(QString("Open took %1 ms").arg(took)));
+        QCOMPARE(vsamps.size(), 8u);
+        QCOMPARE(values(veffect.current()), processed);
+        QCOMPARE(text("label_filename"), sound);
+        QCOMPARE(lines("plainTextEdit_sfinfo"), info);
+        QCOMPARE(lines("plainTextEdit_stats"), stats);
+        QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 3);
         const QString message = window->statusBar()->currentMessage();
-        QVERIFY2(message.startsWith("Cannot open " + bogus + ": "), qPrintable(message));
-        QVERIFY(message.size() > QString("Cannot open " + bogus + ": ").size());
+        QVERIFY2(message.startsWith("Cannot open " + path + ": "), qPrintable(message));
+        QVERIFY(message.size() > QString("Cannot open " + path + ": ").size());
     }
 
     void aFileTooLargeForMemoryKeepsTheLoadedSound() {
