@@ -34,11 +34,12 @@ void printJson(std::ostream& out, const std::string& file, const StatsSummary& s
 void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
     const SF_INFO& info = reader.info();
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
-    const auto frames = reader.claimedFrames();
+    // libsndfile's count, as the text report shows it; none when the header leaves it open.
+    const bool known = reader.claimedFrames().has_value();
     struct stat st {};
     const bool sized = !wav::isStandardStream(file) && ::stat(file.c_str(), &st) == 0;
     out << "{\"file\":" << jsonString(file)
-        << ",\"frames\":" << (frames ? std::to_string(*frames) : std::string("null"))
+        << ",\"frames\":" << (known ? std::to_string(info.frames) : std::string("null"))
         << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels
         << ",\"format\":" << info.format << ",\"container\":" << jsonName(constantName(major))
         << ",\"container_name\":"
@@ -46,7 +47,8 @@ void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader
         << ",\"encoding\":" << jsonName(constantName(subtype)) << ",\"encoding_name\":"
         << jsonString(libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype))
         << ",\"seconds\":"
-        << (frames && info.samplerate > 0 ? jsonNumber(double(*frames) / info.samplerate) : "null")
+        << (known && info.samplerate > 0 ? jsonNumber(double(info.frames) / info.samplerate)
+                                         : "null")
         << ",\"bytes\":" << (sized ? std::to_string(st.st_size) : std::string("null")) << "}\n";
 }
 

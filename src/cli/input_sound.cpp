@@ -19,7 +19,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     info_ = reader.info();
     channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
     if (reader.exact()) {
-        frames_ = *reader.claimedFrames();
+        frames_ = reader.framesHeld();
         file_.emplace(std::move(reader));
     } else {
         spool(reader);

@@ -58,7 +58,7 @@ std::optional<double> Reader::highestOf16BitMono() {
         if (got < kShortBlockFrames)
             break;
     }
-    if (frames != *claimedFrames())
+    if (frames != framesHeld())
         return std::nullopt;
     if (frames == 0)
         return 0.0;

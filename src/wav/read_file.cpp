@@ -25,10 +25,10 @@ ReadResult readFile(const std::string& path) {
     }
     Samples& samples = result.samples;
     if (reader.exact()) {
-        // The header's count is what the file holds: one allocation.
-        if (!fitsInMemory(*reader.claimedFrames()))
+        // libsndfile's count is what the file holds: one allocation.
+        if (!fitsInMemory(reader.framesHeld()))
             throw std::bad_array_new_length();
-        samples.resize(std::size_t(*reader.claimedFrames()));
+        samples.resize(std::size_t(reader.framesHeld()));
         samples.resize(reader.read(samples.data(), samples.size()));
     } else {
         // A claim the data may not back: memory grows with what is read.

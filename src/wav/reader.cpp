@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -70,13 +71,52 @@ Reader::Reader(const std::string& path) {
         error_ = sf_strerror(nullptr);
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
+    if (file_ && plainEncoding(info_.format) && uncompressedContainer(info_.format))
+        cutClaim_ = claimOfACutFile();
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
     if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX)
         return std::nullopt;
-    return std::uint64_t(info_.frames);
+    return cutClaim_ ? cutClaim_ : std::uint64_t(info_.frames);
+}
+
+// libsndfile notes a size in the header that the file does not have as "N (should be
+// M)": the data chunk's ("data", AIFF's "SSND", AU's "Data Size"), else the whole file's
+// ("RIFF", "FORM", W64's "riff"). What is missing, in whole frames, is what the header
+// claims beyond what the file holds.
+std::optional<std::uint64_t> Reader::claimOfACutFile() {
+    char log[8192] = {};
+    sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
+    long long claimed = -1, actual = -1;
+    const char* line = log;
+    while (*line) {
+        const char* end = std::strchr(line, '\n');
+        const std::string text(line, end ? std::size_t(end - line) : std::strlen(line));
+        long long n = 0, m = 0;
+        const auto colon = text.find(':');
+        if (colon != std::string::npos &&
+            std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m) == 2 && n > m) {
+            const std::string key =
+                text.substr(text.find_first_not_of(' '), colon - text.find_first_not_of(' '));
+            const bool data = key.rfind("data", 0) == 0 || key.rfind("SSND", 0) == 0 ||
+                              key.rfind("Data Size", 0) == 0;
+            if (data || claimed < 0) {
+                claimed = n;
+                actual = m;
+            }
+            if (data)
+                break;
+        }
+        line = end ? end + 1 : line + std::strlen(line);
+    }
+    if (claimed < 0)
+        return std::nullopt;
+    const auto frameBytes =
+        std::uint64_t(info_.channels) * std::uint64_t(sampleCodingOf(info_.format).bits / 8);
+    const auto missing = std::uint64_t(claimed - actual);
+    return std::uint64_t(info_.frames) + (missing + frameBytes - 1) / frameBytes;
 }
 
 bool Reader::exact() const {

@@ -32,10 +32,14 @@ class Reader {
     const std::string& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
-    // The frames the header claims; none when it leaves the length open.
+    // The frames the header claims; none when it leaves the length open. For a file of
+    // plain samples cut short, libsndfile counts the frames the file holds; the header's
+    // claim is then taken from what it noted of the header.
     std::optional<std::uint64_t> claimedFrames() const;
-    // Whether the header's count is exactly the frames the file delivers and a seek
-    // lands exactly on the frame asked for: plain PCM or float samples in an
+    // The frames a file that is exact() delivers.
+    std::uint64_t framesHeld() const { return std::uint64_t(info_.frames); }
+    // Whether libsndfile's count is exactly the frames the file delivers (framesHeld) and
+    // a seek lands exactly on the frame asked for: plain PCM or float samples in an
     // uncompressed container, in a file that can be sought. For any other file the
     // count is only a claim (a decoder's estimate, a damaged header, a stream cut off),
     // and what the file holds is known once it has been read.
@@ -67,13 +71,15 @@ class Reader {
     // applies.
     std::size_t readFrames(double* interleaved, std::size_t frames);
     std::size_t readShortFrames(double* interleaved, std::size_t frames);
+    std::optional<std::uint64_t> claimOfACutFile();
 
     SF_INFO info_{};
     FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
     std::string error_;
-    bool pcm16_ = false;  // read through readShortFrames
-    bool chatty_ = false; // its decoder prints on standard error (MP3)
+    std::optional<std::uint64_t> cutClaim_; // the header's claim, of a file cut short
+    bool pcm16_ = false;                    // read through readShortFrames
+    bool chatty_ = false;                   // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;
     std::vector<double> interleaved_;
 };

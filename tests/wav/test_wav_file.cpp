@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <csignal>
 #include <fstream>
 
@@ -212,6 +214,41 @@ TEST(ReadClaims, AreNotBelievedAndAShortfallIsNamed) {
     EXPECT_EQ(read.warnings, std::vector<std::string>{std::string(kClaimsTooMuch) +
                                                       " ends after 0 of 1895825849 frames; the "
                                                       "rest is missing"});
+}
+
+// A PCM file cut short, in each container whose header says how long its data is: what
+// it holds is read, and the warning says how much of what its header claims is missing.
+TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+    } cases[] = {
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+        {"cut-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2},
+        {"cut.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, 1},
+        {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_32, 1},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_DOUBLE, 1},
+        {"cut.wavex", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(
+            fixtures::writeSound(path, c.format, c.channels, 44100,
+                                 std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
+            << c.name;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
+        EXPECT_GT(read.samples.size(), 5000u) << c.name;
+        EXPECT_LT(read.samples.size(), 20000u) << c.name;
+        EXPECT_EQ(read.warnings, std::vector<std::string>{path + " ends after " +
+                                                          std::to_string(read.samples.size()) +
+                                                          " of 20000 frames; the rest is missing"})
+            << c.name;
+    }
 }
 
 // A file whose data is really there but far larger than memory (a sparse terabyte) is
