@@ -2,8 +2,13 @@
 
 QStringList sfInfoLines(const SF_INFO& info) {
     const QChar space(' ');
+    // libsndfile counts a length left open as the largest count it holds.
+    const QString frames =
+        info.frames == SF_COUNT_MAX
+            ? QStringLiteral("SF_INFO frames unknown (the header leaves the length open)")
+            : QStringLiteral("SF_INFO frames %L1").arg(qlonglong(info.frames), 0, 10, space);
     return {
-        QStringLiteral("SF_INFO frames %L1").arg(qlonglong(info.frames), 0, 10, space),
+        frames,
         QStringLiteral("SF_INFO format %1 hex ").arg(qlonglong(info.format), 0, 16, space),
         QStringLiteral("     0x10000 is Microsoft WAV format(little endian)"),
         QStringLiteral("      0x0001 is signed 8 bit data"),

@@ -57,4 +57,10 @@ TEST_F(SfInfoLines, OnlyTheFrameCountIsGroupedByTheLocale) {
     EXPECT_EQ(sfInfoLines(header(158760000, 0x10007, 1, 44100))[0], "SF_INFO frames 158760000");
 }
 
+// A header that leaves its length open says so, not the largest count libsndfile holds.
+TEST_F(SfInfoLines, AnOpenLengthIsUnknown) {
+    EXPECT_EQ(sfInfoLines(header(SF_COUNT_MAX, 0x170002, 1, 44100))[0],
+              "SF_INFO frames unknown (the header leaves the length open)");
+}
+
 } // namespace
