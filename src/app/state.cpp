@@ -2,6 +2,7 @@
 
 #include "app/debug_lines.h"
 
+#include "wav/memory_fit.h"
 #include "wav/read_file.h"
 #include "wav/write_file.h"
 
@@ -44,22 +45,41 @@ bool writeWav(std::string path, const Samples& samples, std::string* error) {
     return reason.empty();
 }
 
-void doRemoveDC() { veffect.publish(removeDc(vsamps)); }
-void doNormalize(double targetDb) { veffect.publish(normalize(vsamps, targetDb)); }
-void doAmplify(double target) { veffect.publish(amplify(vsamps, target)); }
-void doReverse() { veffect.publish(reverse(vsamps)); }
+namespace {
+
+// An effect of the samples as read, refused (std::bad_alloc) before it allocates a result
+// that memory cannot hold beside the samples and the result they replace.
+Samples applied(const EffectHandler& effect, const EffectSettings& settings) {
+    return applyEffect(effect, settings, vsamps, wav::memoryAvailable() / sizeof(double));
+}
+
+} // namespace
+
+void doRemoveDC() { veffect.publish(applied(removeDcEffect, {})); }
+void doNormalize(double targetDb) {
+    veffect.publish(applied(normalizeEffect, with(&EffectSettings::normalizeDb, targetDb)));
+}
+void doAmplify(double target) {
+    veffect.publish(applied(amplifyEffect, with(&EffectSettings::amplifyPeak, target)));
+}
+void doReverse() { veffect.publish(applied(reverseEffect, {})); }
 
 void doEchos() {
-    Samples out = echo(vsamps, {echo_num, echo_delay, echo_damp});
+    Samples out = applied(echoEffect,
+                          with(&EffectSettings::echo, EchoParams{echo_num, echo_delay, echo_damp}));
     DebugLines::Mask above = DebugLines::above(out, 1.0);
     veffect.publish(std::move(out));
     debugLines().postClipped(std::move(above));
 }
 
-void doChangeSpeed(double rate) { veffect.publish(changeSpeed(vsamps, rate)); }
+void doChangeSpeed(double rate) {
+    veffect.publish(applied(speedEffect, with(&EffectSettings::speedRate, rate)));
+}
 
 void doRandomSnips(QLabel* label, const RandomInt& randomInt) {
-    Samples out = randomSnips(vsamps, {snip_maxLen, snip_reps}, randomInt);
+    EffectSettings settings = with(&EffectSettings::snips, SnipParams{snip_maxLen, snip_reps});
+    settings.randomInt = randomInt;
+    Samples out = applied(snipsEffect, settings);
     const int count = static_cast<int>(out.size());
     label->setNum(count / 44100.0);
     const quint64 size = out.size();

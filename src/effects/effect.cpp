@@ -1,5 +1,6 @@
 #include "effects/effect.h"
 
+#include <new>
 #include <optional>
 
 void EffectOption::set(EffectSettings& settings, double value) const {
@@ -34,13 +35,15 @@ const EffectHandler* findEffect(const std::string& name) {
     return nullptr;
 }
 
-Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
-                    const Samples& in) {
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
+                    std::uint64_t maxSamples) {
     std::optional<StatsSummary> measured;
     if (effect.measure != Measure::None)
         measured = summarize(in);
     const std::unique_ptr<EffectRun> run =
         effect.start(in.size(), kSampleRate, settings, measured ? &*measured : nullptr);
+    if (run->length() > maxSamples)
+        throw std::bad_alloc();
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
     run->flow(0, out.size(), out.data(), sound);

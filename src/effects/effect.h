@@ -156,8 +156,10 @@ const std::vector<const EffectHandler*>& effectHandlers();
 const EffectHandler* findEffect(const std::string& name);
 
 // Applies an effect to a sound held in memory, at the rate every sound of the window
-// has.
-Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in);
+// has. Throws std::bad_alloc, before it allocates, when the result would be longer than
+// `maxSamples`.
+Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
+                    std::uint64_t maxSamples = ~std::uint64_t(0));
 
 // The handlers, one per file.
 extern const EffectHandler removeDcEffect;

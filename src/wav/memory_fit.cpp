@@ -3,37 +3,104 @@
 #include "wav/samples.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <fstream>
+#include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace wav {
 
 namespace {
 
-// Every use of the samples holds them beside a result of like size (the processed
-// copy, an effect's output), so a sound that could not be held twice in the memory the
-// system has available counts as not fitting.
-std::uint64_t maxFramesInMemory() {
-    std::uint64_t availableBytes = 0;
-    if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        unsigned long long kib = 0;
-        while (std::fgets(line, sizeof line, meminfo))
-            if (std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1)
-                availableBytes = kib * 1024;
-        std::fclose(meminfo);
+constexpr std::uint64_t kUnlimited = ~std::uint64_t(0);
+
+// A number alone in a file ("max", an absent file or anything else: none).
+bool readNumber(const std::string& path, std::uint64_t& value) {
+    std::ifstream file(path);
+    unsigned long long number = 0;
+    if (!(file >> number))
+        return false;
+    value = number;
+    return true;
+}
+
+// What the system has available, or all its memory where it does not say.
+std::uint64_t systemAvailable() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:")
+            return std::uint64_t(kib) * 1024;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : kUnlimited;
+}
+
+// The least room left under the limits of a cgroup and of each one above it, in a
+// hierarchy mounted at `root` whose files are `limitFile` and `usageFile`.
+std::uint64_t cgroupRoom(const std::string& root, std::string path, const char* limitFile,
+                         const char* usageFile) {
+    std::uint64_t room = kUnlimited;
+    for (;;) {
+        const std::string folder = root + (path == "/" ? "" : path);
+        std::uint64_t limit = 0, usage = 0;
+        if (readNumber(folder + "/" + limitFile, limit) &&
+            readNumber(folder + "/" + usageFile, usage))
+            room = std::min(room, limit > usage ? limit - usage : 0);
+        if (path.empty() || path == "/")
+            return room;
+        const auto slash = path.find_last_of('/');
+        path = slash == 0 ? "/" : path.substr(0, slash);
     }
-    if (availableBytes == 0) {
-        const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-        availableBytes = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize)
-                                                   : std::uint64_t(-1);
+}
+
+// The room the process's memory cgroups leave (v2, and v1's memory controller).
+std::uint64_t cgroupsRoom() {
+    std::ifstream cgroups("/proc/self/cgroup");
+    std::string line;
+    std::uint64_t room = kUnlimited;
+    while (std::getline(cgroups, line)) {
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (controllers.empty()) {
+            for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+                room = std::min(room, cgroupRoom(root, path, "memory.max", "memory.current"));
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            room = std::min(room, cgroupRoom("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
+                                             "memory.usage_in_bytes"));
+        }
     }
-    return std::min<std::uint64_t>(Samples().max_size(), availableBytes / 2 / sizeof(double));
+    return room;
+}
+
+// What the address-space limit leaves beyond the address space in use.
+std::uint64_t addressSpaceRoom() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kUnlimited;
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    const auto used = std::uint64_t(pages) * std::uint64_t(::sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > used ? std::uint64_t(limit.rlim_cur) - used : 0;
 }
 
 } // namespace
 
-bool fitsInMemory(std::uint64_t frames) { return frames <= maxFramesInMemory(); }
+std::uint64_t memoryAvailable() {
+    return std::min({systemAvailable(), cgroupsRoom(), addressSpaceRoom()});
+}
+
+// Every use of the samples holds them beside a result of like size (the processed copy,
+// an effect's output).
+bool fitsInMemory(std::uint64_t frames) {
+    return frames <=
+           std::min<std::uint64_t>(Samples().max_size(), memoryAvailable() / 2 / sizeof(double));
+}
 
 } // namespace wav

@@ -34,8 +34,13 @@ ReadResult readFile(const std::string& path) {
         // A claim the data may not back: memory grows with what is read.
         for (;;) {
             const std::size_t held = samples.size();
-            if (held + kGrowFrames > samples.capacity())
-                samples.reserve(std::max(2 * samples.capacity(), held + kGrowFrames));
+            if (held + kGrowFrames > samples.capacity()) {
+                // While it grows the old buffer is copied to the new.
+                const std::size_t capacity = std::max(2 * samples.capacity(), held + kGrowFrames);
+                if (!fitsInMemory(capacity))
+                    throw std::bad_alloc();
+                samples.reserve(capacity);
+            }
             samples.resize(held + kGrowFrames);
             const std::size_t got = reader.read(samples.data() + held, kGrowFrames);
             samples.resize(held + got);

@@ -524,6 +524,36 @@ class TestMainWindow : public QObject {
 
     // The samples as read are the frames a file delivers; what its header claimed
     // beyond them is named in the status bar, not filled in.
+    // In a memory cgroup of its own (memory_limit.sh), the window refuses to open a sound
+    // it could not hold twice, and an effect whose result would not fit, and goes on
+    // with what it has, where it would otherwise be killed.
+    void openAndApplyWithinAMemoryLimit() {
+        const qulonglong limit = qEnvironmentVariable("WAVFX_MEMORY_LIMIT").toULongLong();
+        if (limit == 0)
+            QSKIP("runs in a memory cgroup, through memory_limit.sh");
+        openThroughButton(sound);
+        const QString tooLong = dir.filePath("too-long-44100-1-16.wav");
+        QVERIFY(fixtures::writeSparseRf64(tooLong.toStdString(), limit / 8 * 2)); // 16-bit
+        openThroughButton(tooLong);
+        QCOMPARE(vsamps.size(), 8u);
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 "Cannot open " + tooLong + ": its samples do not fit in memory");
+        QFile::remove(tooLong);
+
+        const QString fits = dir.filePath("fits-44100-1-16.wav");
+        QVERIFY(fixtures::writeSparseRf64(fits.toStdString(), limit / 8 / 4 * 2));
+        openThroughButton(fits);
+        const std::size_t frames = vsamps.size();
+        QCOMPARE(frames, std::size_t(limit / 8 / 4));
+        get<QRadioButton>("radioButton_changespeed")->click();
+        get<QSlider>("horizontalSlider_speedChange")->setValue(1); // a tenth: ten times as long
+        get<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QString("Cannot apply the effect: its result does not fit in memory"));
+        QCOMPARE(veffect.current().size(), frames);
+        QFile::remove(fits);
+    }
+
     void aDamagedFileOpensWithWhatItHoldsAndSaysSo() {
         const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
         openThroughButton(claims);
