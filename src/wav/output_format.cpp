@@ -36,17 +36,13 @@ int losslessFor(int encoding) {
     case SF_FORMAT_ALAC_32:
     case SF_FORMAT_NMS_ADPCM_32:
         return SF_FORMAT_PCM_32;
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-    case SF_FORMAT_MPEG_LAYER_I:
-    case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-        return SF_FORMAT_FLOAT;
     case SF_FORMAT_DOUBLE:
         return SF_FORMAT_DOUBLE;
-    default: // µ-law, A-law, the ADPCMs, GSM, G.72x, DPCM, 12- and 16-bit DWVW, ALAC 16
-        return SF_FORMAT_PCM_16;
+    default:
+        // Float and the lossy codecs, which decode to floats; µ-law, A-law, the ADPCMs,
+        // GSM, G.72x, DPCM, 12- and 16-bit DWVW, ALAC 16, which decode to 16 bits.
+        return sampleCodingOf(encoding).kind == SampleCoding::Kind::Float ? SF_FORMAT_FLOAT
+                                                                          : SF_FORMAT_PCM_16;
     }
 }
 

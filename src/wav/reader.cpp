@@ -83,33 +83,31 @@ std::optional<std::uint64_t> Reader::claimedFrames() const {
 }
 
 // libsndfile notes a size in the header that the file does not have as "N (should be
-// M)": the data chunk's ("data", AIFF's "SSND", AU's "Data Size"), else the whole file's
-// ("RIFF", "FORM", W64's "riff"). What is missing, in whole frames, is what the header
-// claims beyond what the file holds.
+// M)". The data chunk's is the one that counts ("data", AIFF's "SSND", AU's "Data Size";
+// W64 and RF64 note only their whole file's, "riff" and "Riff size", whose data ends it):
+// a whole file's size alone may tell of another chunk cut off after complete data. What is missing,
+// in whole frames, is what the header claims beyond what the file holds.
 std::optional<std::uint64_t> Reader::claimOfACutFile() {
     char log[8192] = {};
     sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
     long long claimed = -1, actual = -1;
-    const char* line = log;
-    while (*line) {
+    for (const char* line = log; *line && claimed < 0;) {
         const char* end = std::strchr(line, '\n');
         const std::string text(line, end ? std::size_t(end - line) : std::strlen(line));
+        line = end ? end + 1 : line + text.size();
+        const auto start = text.find_first_not_of(' '), colon = text.find(':');
+        if (start == std::string::npos || colon == std::string::npos || colon < start)
+            continue;
+        const std::string key = text.substr(start, colon - start);
+        const bool data = key.rfind("data", 0) == 0 || key.rfind("SSND", 0) == 0 ||
+                          key.rfind("Data Size", 0) == 0 || key.rfind("riff", 0) == 0 ||
+                          key.rfind("Riff size", 0) == 0;
         long long n = 0, m = 0;
-        const auto colon = text.find(':');
-        if (colon != std::string::npos &&
-            std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m) == 2 && n > m) {
-            const std::string key =
-                text.substr(text.find_first_not_of(' '), colon - text.find_first_not_of(' '));
-            const bool data = key.rfind("data", 0) == 0 || key.rfind("SSND", 0) == 0 ||
-                              key.rfind("Data Size", 0) == 0;
-            if (data || claimed < 0) {
-                claimed = n;
-                actual = m;
-            }
-            if (data)
-                break;
+        if (data && std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m) == 2 &&
+            n > m) {
+            claimed = n;
+            actual = m;
         }
-        line = end ? end + 1 : line + std::strlen(line);
     }
     if (claimed < 0)
         return std::nullopt;

@@ -249,6 +249,25 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
                                                           " of 20000 frames; the rest is missing"})
             << c.name;
     }
+    // Complete data with a chunk after it cut short: nothing of the sound is missing.
+    const std::string tail = dir.file("tail.wav");
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(tail.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        const std::vector<short> x(1000, 100);
+        ASSERT_EQ(sf_writef_short(file, x.data(), 1000), 1000);
+        // Set after the samples, it is written after them.
+        sf_set_string(file, SF_STR_COMMENT, "a comment long enough to be cut in the middle");
+        sf_close(file);
+    }
+    std::filesystem::resize_file(tail, std::filesystem::file_size(tail) - 10);
+    const wav::ReadResult read = wav::readFile(tail);
+    EXPECT_EQ(read.samples.size(), 1000u);
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
 }
 
 // A file whose data is really there but far larger than memory (a sparse terabyte) is
