@@ -9,7 +9,7 @@
 #include <QDebug>
 #include <QLabel>
 
-Samples vsamps;
+SharedSamples vsamps;
 PublishedSamples veffect;
 SF_INFO mysfinfo{};
 

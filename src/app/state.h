@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shared_samples.h"
 #include "effects/effects.h"
 #include "playback/published_samples.h"
 #include "wav/samples.h"
@@ -14,7 +15,7 @@ class QLabel;
 // The process-wide state every command works on. It lives for the whole run and is
 // touched on the GUI thread only, except the processed samples, which playback reads.
 
-extern Samples vsamps;           // the samples of the file opened last, as read
+extern SharedSamples vsamps;     // the samples of the file opened last, as read
 extern PublishedSamples veffect; // the processed samples: played and saved
 extern SF_INFO mysfinfo;         // the header of the file opened last
 

@@ -72,12 +72,11 @@ void MainWindow::on_actionOpen_triggered() {
     // with, and says why.
     BusyCursor busy;
     const SF_INFO previousInfo = mysfinfo;
-    Samples samples, processed;
+    Samples samples;
     std::string error;
     std::vector<std::string> warnings;
     try {
         samples = readWav(path, &error, &warnings);
-        processed = samples;
     } catch (const std::bad_alloc&) {
         error = tr("its samples do not fit in memory").toStdString();
     }
@@ -96,7 +95,8 @@ void MainWindow::on_actionOpen_triggered() {
     form->label_filename->setText(fileName);
     displaySF_INFO(form->plainTextEdit_sfinfo);
     displayStats(form->plainTextEdit_stats);
-    veffect.publish(std::move(processed));
+    // The processed samples are the samples as read until an effect: one buffer.
+    veffect.publish(vsamps.shared());
 
     if (!warnings.empty())
         statusBar()->showMessage(QString::fromStdString(joined(warnings)));

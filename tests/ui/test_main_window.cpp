@@ -31,6 +31,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -524,6 +525,35 @@ class TestMainWindow : public QObject {
 
     // The samples as read are the frames a file delivers; what its header claimed
     // beyond them is named in the status bar, not filled in.
+    // Until the first Apply the processed samples are the samples as read: Open holds
+    // one copy of a sound, not two.
+    void openHoldsOneCopyOfTheSound() {
+        auto resident = [] {
+            std::ifstream statm("/proc/self/statm");
+            unsigned long long size = 0, pages = 0;
+            statm >> size >> pages;
+            return double(pages) * double(::sysconf(_SC_PAGESIZE));
+        };
+        const std::uint64_t frames = 20000000; // 160 MB as doubles
+        const QString path = dir.filePath("long-44100-1-16.wav");
+        QVERIFY(fixtures::writeSparseRf64(path.toStdString(), frames * 2));
+        const double before = resident();
+        openThroughButton(path);
+        const double grown = resident() - before;
+        QCOMPARE(vsamps.size(), std::size_t(frames));
+        QCOMPARE(veffect.current().size(), std::size_t(frames));
+        QVERIFY2(grown < 1.5 * double(frames) * sizeof(double),
+                 qPrintable(QString("Open took %1 MB for %2 MB of samples")
+                                .arg(grown / 1e6)
+                                .arg(double(frames) * sizeof(double) / 1e6)));
+        // Apply replaces them; the samples as read stay.
+        get<QRadioButton>("radioButton_reverse")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(veffect.current().size(), std::size_t(frames));
+        QCOMPARE(vsamps.size(), std::size_t(frames));
+        QFile::remove(path);
+    }
+
     // In a memory cgroup of its own (memory_limit.sh), the window refuses to open a sound
     // it could not hold twice, and an effect whose result would not fit, and goes on
     // with what it has, where it would otherwise be killed.
