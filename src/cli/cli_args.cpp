@@ -2,6 +2,7 @@
 
 #include "cli/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -145,11 +146,29 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
 
 } // namespace
 
-CliParse parseCliArgs(const std::vector<std::string>& args) {
+CliParse parseCliArgs(const std::vector<std::string>& all) {
+    // --quiet may come before the command too.
+    std::vector<std::string> args = all;
+    bool quiet = false;
+    while (!args.empty() && (args[0] == "-q" || args[0] == "--quiet")) {
+        quiet = true;
+        args.erase(args.begin());
+    }
     if (args.empty())
         return fail("no command given");
     CliCommand command;
+    command.quiet = quiet;
     const std::string& verb = args[0];
+    // --help after a command or an effect asks for the usage, as it does alone (but for
+    // a file of that name after "--").
+    const auto optionsEnd = std::find(args.begin(), args.end(), "--");
+    if ((verb == "info" || verb == "stats" || verb == "apply") &&
+        std::find_if(args.begin() + 1, optionsEnd, [](const std::string& arg) {
+            return arg == "--help" || arg == "-h";
+        }) != optionsEnd) {
+        command.kind = CliCommand::Kind::Help;
+        return {command, {}};
+    }
     if (verb == "--help" || verb == "-h") {
         command.kind = CliCommand::Kind::Help;
         return args.size() == 1 ? CliParse{command, {}} : fail("--help takes no arguments");

@@ -3,6 +3,8 @@
 #include "cli/signals.h"
 #include "wav/quiet_decoders.h"
 
+#include <QLocale>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)
         ::open("/dev/null", O_RDONLY);
     installSignalHandling();
+    // Reports read the same whatever the locale: counts grouped by commas ("44,100"),
+    // decimals with a point.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // One line for each failure and warning: decoders' own notes would only bury it.
     wav::quietDecoders(true);
     const CliParse parse = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));

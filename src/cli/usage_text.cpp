@@ -51,7 +51,8 @@ std::string cliUsage() {
 
 A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
 samples are rounded to the nearest step; those beyond the range are clipped and
-counted in a warning. --quiet (-q) silences the progress line and warnings.
+counted in a warning. --quiet (-q), before or after the command, silences the
+progress line and warnings. --help (-h), alone or after a command, prints this.
 Options may also be written --name=VALUE; -- ends the options.
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
 )";

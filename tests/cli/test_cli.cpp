@@ -67,6 +67,21 @@ TEST_F(Cli, InfoPrintsTheFileInformationLines) {
     EXPECT_EQ(lines(r.out)[1], "SF_INFO format 10002 hex ");
 }
 
+// The text reports read the same in every locale: counts grouped by commas.
+TEST_F(Cli, ReportsDoNotDependOnTheLocale) {
+    const Outcome c = cli({"info", in()});
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(lines(c.out)[0], "SF_INFO frames 3,000");
+    for (const char* locale : {"de_DE.UTF-8", "fr_FR.UTF-8", "ar_EG.UTF-8", "en_US.UTF-8"}) {
+        const Outcome r =
+            shell("LC_ALL=" + QString(locale) + " exec \"$0\" \"$@\"", {"info", in()});
+        EXPECT_EQ(r.out, c.out) << locale;
+        const Outcome s =
+            shell("LC_ALL=" + QString(locale) + " exec \"$0\" \"$@\"", {"stats", in()});
+        EXPECT_EQ(s.out, cli({"stats", in()}).out) << locale;
+    }
+}
+
 TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
     Outcome r = cli({"stats", in()});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();

@@ -82,3 +82,32 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--help", "extra"}));
 
 } // namespace
+
+namespace {
+
+// --help after any command, or after an effect, asks for the usage, as it does alone;
+// --quiet may come before the command.
+TEST(CliArgs, HelpAfterACommandAndQuietBeforeIt) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"info", "--help"},
+          {"stats", "-h"},
+          {"apply", "--help"},
+          {"apply", "echo", "--help"},
+          {"apply", "speed", "--rate", "2", "--help", "a", "b"}}) {
+        const CliParse p = parseCliArgs(args);
+        ASSERT_TRUE(p.command) << args[0] << ": " << p.error;
+        EXPECT_EQ(p.command->kind, CliCommand::Kind::Help) << args[0];
+    }
+    const CliParse file = parseCliArgs({"stats", "--", "--help"});
+    ASSERT_TRUE(file.command) << file.error;
+    EXPECT_EQ(file.command->inputs, std::vector<std::string>{"--help"});
+    for (const char* quiet : {"-q", "--quiet"}) {
+        const CliParse p = parseCliArgs({quiet, "stats", "a.wav"});
+        ASSERT_TRUE(p.command) << p.error;
+        EXPECT_EQ(p.command->kind, CliCommand::Kind::Stats);
+        EXPECT_TRUE(p.command->quiet);
+        EXPECT_EQ(p.command->inputs, std::vector<std::string>{"a.wav"});
+    }
+}
+
+} // namespace
