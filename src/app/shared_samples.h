@@ -19,7 +19,6 @@ class SharedSamples {
     void clear() { *this = Samples(); }
 
     operator const Samples&() const { return *samples_; }
-    const Samples& get() const { return *samples_; }
     // For another holder of the same samples.
     const std::shared_ptr<const Samples>& shared() const { return samples_; }
 

@@ -29,10 +29,9 @@ bool OverlappedWriter::handOver(std::size_t frames) {
     return !failed_;
 }
 
-bool OverlappedWriter::finish() {
+void OverlappedWriter::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return pending_ < 0 && writing_ < 0; });
-    return !failed_;
 }
 
 void OverlappedWriter::loop() {

@@ -24,8 +24,8 @@ class OverlappedWriter {
     // Hands the filled buffer over, `frames` frames of it, to be written after those
     // handed before. False once a write has failed (the writer says why).
     bool handOver(std::size_t frames);
-    // Waits until all that was handed over is written; false when a write failed.
-    bool finish();
+    // Waits until all that was handed over is written; a failure is the writer's to tell.
+    void finish();
 
   private:
     void loop();
