@@ -1,15 +1,30 @@
 #include "cli/apply_one.h"
 
+#include "cli/apply_report.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 #include "cli/stream_apply.h"
 
-int applyOne(const CliCommand& command, std::ostream& err) {
+#include "wav/file_io.h"
+
+#include <unistd.h>
+
+int applyOne(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    const std::string& input = command.inputs.front();
+    // As compressors do: a terminal shows binary as noise and may take it as commands.
+    if (wav::isStandardStream(command.output) && ::isatty(STDOUT_FILENO)) {
+        failure(err, "audio is not written to a terminal; redirect standard output to a file "
+                     "or a pipe");
+        return 2;
+    }
+    if (keptByNoClobber(command, command.output))
+        return tellReport(command, skippedReport(input, command.output), out, err);
     ProgressLine line(command.quiet);
-    const std::string name = command.inputs.front();
     ApplyWatch watch;
     watch.progress = [&](double part) {
-        line.show(printable(name) + " " + std::to_string(int(part * 100.0)) + "%");
+        line.show(printable(input) + " " + std::to_string(int(part * 100.0)) + "%");
     };
-    return streamApply(command, name, command.output, err, watch);
+    const ApplyReport report = streamApply(command, input, command.output, watch);
+    line.clear();
+    return tellReport(command, report, out, err);
 }

@@ -4,5 +4,6 @@
 
 #include <ostream>
 
-// apply IN OUT: one file, with a progress line on a terminal when it takes a while.
-int applyOne(const CliCommand& command, std::ostream& err);
+// apply IN OUT: one file, with a progress line on a terminal when it takes a while; with
+// --json, its line on `out`.
+int applyOne(const CliCommand& command, std::ostream& out, std::ostream& err);

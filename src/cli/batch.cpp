@@ -1,13 +1,13 @@
 #include "cli/batch.h"
 
+#include "cli/apply_report.h"
 #include "cli/batch_jobs.h"
 #include "cli/batch_plan.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,46 +27,60 @@ std::string progressText(const CliCommand& command, std::size_t done,
 
 } // namespace
 
-int applyBatch(const CliCommand& command, std::ostream& err) {
-    if (::mkdir(command.outDir.c_str(), 0777) != 0 && errno != EEXIST)
-        return cannot(err, "write to", command.outDir, std::strerror(errno));
-    struct stat folder {};
-    if (::stat(command.outDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
-        return cannot(err, "write to", command.outDir, "it is not a folder");
+int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const std::vector<std::string> outputs = batchOutputs(command);
     if (const std::string error = planError(command, outputs); !error.empty()) {
-        err << "wavfx-cli: " + error + "\n";
+        failure(err, error);
         return 2;
     }
+    std::error_code made;
+    std::filesystem::create_directories(command.outDir, made);
+    struct stat folder {};
+    if (made)
+        return cannot(err, "write to", command.outDir, made.message());
+    if (::stat(command.outDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return cannot(err, "write to", command.outDir, "it is not a folder");
 
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     const std::size_t jobs = jobsWithinDescriptorLimit(std::min<std::size_t>(
         command.jobs ? command.jobs : std::size_t(std::max(cores, 1L)), command.inputs.size()));
     ProgressLine line(command.quiet);
     std::vector<Job> running;
-    std::size_t next = 0, done = 0, failed = 0;
+    // Each input ends done, skipped or failed; `ended` counts them all.
+    std::size_t next = 0, ended = 0, skipped = 0, failed = 0;
+    auto reportFailure = [&](std::size_t input, const char* what, const std::string& why) {
+        ApplyReport report{command.inputs[input], outputs[input], {}, {}, {}, false, 0};
+        report.fail(what, command.inputs[input], why);
+        tellReport(command, report, out, err);
+        ++failed;
+    };
     while (next < command.inputs.size() || !running.empty()) {
         for (; running.size() < jobs && next < command.inputs.size(); ++next) {
             std::string error;
-            if (!startJob(command, next, outputs[next], running, err, error)) {
-                cannot(err, "start a job for", command.inputs[next], error);
-                ++failed, ++done;
+            if (keptByNoClobber(command, outputs[next])) {
+                tellReport(command, skippedReport(command.inputs[next], outputs[next]), out, err);
+                ++skipped, ++ended;
+            } else if (!startJob(command, next, outputs[next], running, out, err, error)) {
+                reportFailure(next, "start a job for", error);
+                ++ended;
             }
         }
         // What the jobs tell, for a tenth of a second, then which of them have ended.
         watchJobs(running, 100);
         for (const JobEnd& end : reapJobs(running)) {
-            ++done;
-            failed += !end.done;
+            ++ended;
             if (end.signal != 0)
-                cannot(err, "process", command.inputs[end.input],
-                       "the job was killed by signal " + std::to_string(end.signal));
+                reportFailure(end.input, "process",
+                              "the job was killed by signal " + std::to_string(end.signal));
+            else
+                failed += !end.done;
         }
-        line.show(progressText(command, done, running));
+        line.show(progressText(command, ended, running));
     }
     line.clear();
-    err << clearingPrefix() + "wavfx-cli: " + std::to_string(done - failed) + " of " +
-               std::to_string(command.inputs.size()) + " files done, " + std::to_string(failed) +
-               " failed\n";
+    failure(err, std::to_string(ended - failed - skipped) + " of " +
+                     std::to_string(command.inputs.size()) + " files done, " +
+                     (skipped ? std::to_string(skipped) + " skipped, " : "") +
+                     std::to_string(failed) + " failed");
     return failed ? 1 : 0;
 }

@@ -8,5 +8,7 @@
 // files at once (each in a process of its own), a progress line on a terminal, and a
 // summary line at the end. A file that fails does not stop the others; the status is 1
 // when any failed, 2 when the plan itself is wrong (two inputs of one name, a result
-// that would replace an input).
-int applyBatch(const CliCommand& command, std::ostream& err);
+// that would replace an input). DIR and its missing parents are made once the plan
+// holds. With --no-clobber a result that exists is skipped and counted; with --json each
+// input's line goes to `out`.
+int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err);

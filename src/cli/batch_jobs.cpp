@@ -50,7 +50,7 @@ void tell(int channel, char kind, const std::string& word) {
 // to its input, and exits with the status.
 [[noreturn]] void runJob(const CliCommand& command, std::size_t input, const std::string& output,
                          int channel, pid_t batch, const sigset_t& previousMask,
-                         const std::vector<Job>& running, std::ostream& err) {
+                         const std::vector<Job>& running, std::ostream& out, std::ostream& err) {
     // A batch that ended before this line cannot send the signal any more.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != batch)
@@ -70,7 +70,9 @@ void tell(int channel, char kind, const std::string& word) {
         }
     };
     watch.partialFile = [&](const std::string& name) { tell(channel, kPartialFile, name); };
-    const int status = streamApply(command, command.inputs[input], output, err, watch);
+    const int status =
+        tellReport(command, streamApply(command, command.inputs[input], output, watch), out, err);
+    out.flush();
     err.flush();
     ::_exit(status);
 }
@@ -101,13 +103,14 @@ std::size_t jobsWithinDescriptorLimit(std::size_t wanted) {
 }
 
 bool startJob(const CliCommand& command, std::size_t input, const std::string& output,
-              std::vector<Job>& running, std::ostream& err, std::string& error) {
+              std::vector<Job>& running, std::ostream& out, std::ostream& err, std::string& error) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         error = std::strerror(errno);
         return false;
     }
     wav::FileDescriptor batchEnd(ends[0]), jobEnd(ends[1]);
+    out.flush();
     err.flush();
     sigset_t ending, previous;
     sigemptyset(&ending);
@@ -118,7 +121,7 @@ bool startJob(const CliCommand& command, std::size_t input, const std::string& o
     const pid_t pid = ::fork();
     if (pid == 0) {
         batchEnd.close();
-        runJob(command, input, output, jobEnd.get(), batch, previous, running, err);
+        runJob(command, input, output, jobEnd.get(), batch, previous, running, out, err);
     }
     const int forkErrno = errno;
     if (pid > 0) {

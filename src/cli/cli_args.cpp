@@ -104,8 +104,12 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.asWindow = true;
             continue;
         }
-        if (arg == "--json" && command.kind != CliCommand::Kind::Apply) {
+        if (arg == "--json") {
             command.json = true;
+            continue;
+        }
+        if ((arg == "--no-clobber" || arg == "-n") && command.kind == CliCommand::Kind::Apply) {
+            command.noClobber = true;
             continue;
         }
         if (command.kind != CliCommand::Kind::Apply)
@@ -137,6 +141,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         command.output = command.inputs.back();
         command.inputs.pop_back();
     }
+    if (command.json && command.output == "-")
+        return fail("--json and an OUT of - would both write to standard output");
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
     if (command.asWindow && command.encoding)

@@ -10,7 +10,7 @@
 struct CliCommand {
     enum class Kind { Help, Version, EffectTable, Info, Stats, Apply };
     Kind kind = Kind::Help;
-    bool json = false;                     // info and stats: JSON Lines
+    bool json = false;                     // JSON Lines: a report, or a line a file applied
     bool quiet = false;                    // no progress line, no warnings
     const EffectHandler* effect = nullptr; // apply only
     EffectSettings settings;               // apply only: the window's starting values
@@ -20,6 +20,7 @@ struct CliCommand {
     unsigned jobs = 0;                     // apply --out-dir: files at once (0: one per core)
     std::optional<int> encoding;           // apply --encoding: libsndfile's subtype
     bool asWindow = false;                 // apply --as-window: the window's result and format
+    bool noClobber = false;                // apply -n: an existing OUT is kept, not replaced
 };
 
 struct CliParse {

@@ -27,7 +27,7 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
         return reportFiles(command, out, err);
     case CliCommand::Kind::Apply:
         setQuiet(command.quiet);
-        return command.outDir.empty() ? applyOne(command, err) : applyBatch(command, err);
+        return command.outDir.empty() ? applyOne(command, out, err) : applyBatch(command, out, err);
     }
     return 2;
 }

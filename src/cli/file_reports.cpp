@@ -4,11 +4,13 @@
 #include "cli/json_text.h"
 #include "cli/measure_file.h"
 #include "cli/messages.h"
+#include "cli/number_text.h"
 
 #include "stats/stats_report.h"
 #include "wav/file_io.h"
 #include "wav/read_warnings.h"
 #include "wav/reader.h"
+#include "wav/samples.h"
 #include "wav/sfinfo_report.h"
 
 #include <QStringList>
@@ -22,13 +24,18 @@ void printLines(std::ostream& out, const QStringList& lines) {
         out << line.toStdString() << '\n';
 }
 
-void printJson(std::ostream& out, const std::string& file, const StatsSummary& s) {
+// The seconds are the window's, counted at its rate, which the line names beside the
+// file's own rate and channels.
+void printJson(std::ostream& out, const std::string& file, const SF_INFO& info,
+               const StatsSummary& s) {
     out << "{\"file\":" << jsonString(file) << ",\"samples\":" << s.samples
         << ",\"seconds\":" << jsonNumber(s.seconds())
+        << ",\"seconds_rate\":" << shortestNumber(kSampleRate)
         << ",\"dc_offset\":" << jsonNumber(s.dcOffset())
         << ",\"min_level\":" << jsonNumber(s.lowest) << ",\"max_level\":" << jsonNumber(s.highest)
         << ",\"peak_db\":" << jsonNumber(s.peakdB()) << ",\"rms\":" << jsonNumber(s.rms())
-        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped() << "}\n";
+        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped()
+        << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels << "}\n";
 }
 
 void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
@@ -74,7 +81,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
     for (const std::string& warning : wav::readWarnings(file, reader, summary.samples))
         warn(err, warning);
     if (command.json)
-        printJson(out, file, summary);
+        printJson(out, file, reader.info(), summary);
     else
         printLines(out, statsLines(summary));
     return true;
@@ -84,11 +91,17 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
 
 int reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const bool headings = command.inputs.size() > 1 && !command.json;
-    bool allRead = true, anyShown = false;
+    bool allRead = true, anyShown = false, inputRead = false;
     for (const std::string& file : command.inputs) {
         const std::string heading =
             headings ? (anyShown ? "\n==> " : "==> ") + printable(file) + " <==\n" : "";
-        const bool read = reportFile(command, file, heading, out, err);
+        const bool again = wav::isStandardStream(file) && inputRead;
+        inputRead |= wav::isStandardStream(file);
+        bool read = false;
+        if (again)
+            cannot(err, "read", file, "standard input was read before");
+        else
+            read = reportFile(command, file, heading, out, err);
         anyShown |= read;
         allRead &= read;
     }

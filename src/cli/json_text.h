@@ -4,7 +4,8 @@
 
 // Values as JSON writes them.
 
-// A quoted string, its quotes, backslashes and control characters escaped.
+// A quoted string, its quotes, backslashes, control characters and bytes that are not
+// UTF-8 escaped.
 std::string jsonString(const std::string& text);
 // A number as short as it reads back the same; null when it is not finite.
 std::string jsonNumber(double value);

@@ -34,8 +34,15 @@ void warn(std::ostream& err, const std::string& warning) {
         err << clearingPrefix() + "wavfx-cli: warning: " + printable(warning) + '\n';
 }
 
+std::string cannotText(const char* what, const std::string& path, const std::string& why) {
+    return "cannot " + std::string(what) + " '" + printable(path) + "': " + printable(why);
+}
+
+void failure(std::ostream& err, const std::string& text) {
+    err << clearingPrefix() + "wavfx-cli: " + text + '\n';
+}
+
 int cannot(std::ostream& err, const char* what, const std::string& path, const std::string& why) {
-    err << clearingPrefix() + "wavfx-cli: cannot " + std::string(what) + " '" + printable(path) +
-               "': " + printable(why) + '\n';
+    failure(err, cannotText(what, path, why));
     return 1;
 }

@@ -8,3 +8,6 @@ std::string shortestNumber(double value);
 
 // A count with its thousands grouped by commas ("3,214").
 std::string groupedNumber(unsigned long long value);
+
+// A size in bytes as people read it, in powers of 1000 ("240 bytes", "1.2 MB", "12.0 TB").
+std::string byteSize(double bytes);

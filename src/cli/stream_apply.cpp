@@ -3,7 +3,6 @@
 #include "cli/block_size.h"
 #include "cli/channel_sources.h"
 #include "cli/input_sound.h"
-#include "cli/messages.h"
 #include "cli/number_text.h"
 #include "cli/overlapped_writer.h"
 
@@ -14,7 +13,6 @@
 #include "wav/write_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -30,16 +28,15 @@ namespace {
 // it fits or nothing can be told ahead (standard output, a pipe, an unknown folder).
 std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, double bytes) {
     struct statvfs disk {};
-    if (wav::writtenInPlace(output) || ::statvfs(wav::folderOf(output).c_str(), &disk) != 0)
+    // A filesystem of no blocks (/proc, /sys) tells nothing of its room: the write will.
+    if (wav::writtenInPlace(output) || ::statvfs(wav::folderOf(output).c_str(), &disk) != 0 ||
+        disk.f_blocks == 0)
         return {};
     const double free = double(disk.f_bavail) * double(disk.f_frsize);
     if (bytes <= free)
         return {};
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "the result would be %llu samples, %.1f GB, more than the %.1f GB free there",
-                  static_cast<unsigned long long>(samples), bytes / 1e9, free / 1e9);
-    return text;
+    return "the result would be " + groupedNumber(samples) + " samples, " + byteSize(bytes) +
+           ", more than the " + byteSize(free) + " free there";
 }
 
 // How a sound is measured for an effect: each channel for its own summary, all samples
@@ -96,22 +93,19 @@ std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
 
 } // namespace
 
-int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
-                std::ostream& err, const ApplyWatch& watch) {
+ApplyReport streamApply(const CliCommand& command, const std::string& input,
+                        const std::string& output, const ApplyWatch& watch) {
     const EffectHandler& effect = *command.effect;
+    ApplyReport report{input, output, {}, {}, {}, false, 0};
     try {
-        std::vector<std::string> warnings;
-        InputSound sound(input, warnings, {!command.asWindow, measuringFor(effect.measure)});
-        for (const std::string& warning : warnings)
-            warn(err, warning);
+        InputSound sound(input, report.warnings, {!command.asWindow, measuringFor(effect.measure)});
         SF_INFO format = wav::savedFileInfo(0);
         if (!command.asWindow) {
             const wav::FormatChoice choice =
                 wav::chooseOutputFormat(output, sound.info(), command.encoding);
             if (!choice.refusal.empty()) {
-                err << "wavfx-cli: cannot write '" + printable(output) +
-                           "': " + printable(choice.refusal) + "\n";
-                return 2;
+                report.fail("write", output, choice.refusal, 2);
+                return report;
             }
             format = choice.info;
         }
@@ -122,12 +116,16 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
         const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
-        if (const std::string why = tooLargeToWrite(output, length * channels, bytes); !why.empty())
-            return cannot(err, "write", output, why);
+        if (const std::string why = tooLargeToWrite(output, length * channels, bytes);
+            !why.empty()) {
+            report.fail("write", output, why);
+            return report;
+        }
 
         ChannelSources sources(effect.reading, *runs[0], sound);
         const std::unique_ptr<wav::Writer> writer =
-            wav::openWriter(output, format, length, watch.partialFile);
+            wav::openWriter(output, format, length, watch.partialFile,
+                            command.noClobber ? wav::Existing::Keep : wav::Existing::Replace);
         const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
         std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels);
@@ -152,20 +150,26 @@ int streamApply(const CliCommand& command, const std::string& input, const std::
         overlapped.finish();
         // The writer keeps its first failure.
         const std::string error = writer->commit();
-        if (!error.empty())
-            return cannot(err, "write", output, error);
+        if (!error.empty()) {
+            report.fail("write", output, error);
+            return report;
+        }
         if (writer->clipped() > 0)
-            warn(err, (wav::isStandardStream(output) ? "standard output" : output) + ": " +
-                          groupedNumber(writer->clipped()) + " samples clipped to the " +
-                          wav::encodingWidth(format.format) + " range");
+            report.warnings.push_back((wav::isStandardStream(output) ? "standard output" : output) +
+                                      ": " + groupedNumber(writer->clipped()) +
+                                      " samples clipped to the " +
+                                      wav::encodingWidth(format.format) + " range");
+        format.channels = int(channels);
+        format.frames = sf_count_t(length);
+        report.written = format;
     } catch (const std::bad_array_new_length&) {
-        return cannot(err, "process", input, "the result would be too long to count");
+        report.fail("process", input, "the result would be too long to count");
     } catch (const std::bad_alloc&) {
-        return cannot(err, "process", input, "its samples do not fit in memory");
+        report.fail("process", input, "its samples do not fit in memory");
     } catch (const std::runtime_error& e) {
-        return cannot(err, "read", input, e.what());
+        report.fail("read", input, e.what());
     } catch (const std::invalid_argument& e) {
-        return cannot(err, "process", input, e.what());
+        report.fail("process", input, e.what());
     }
-    return 0;
+    return report;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "cli/apply_report.h"
 #include "cli/cli_args.h"
 
 #include <functional>
-#include <ostream>
 #include <string>
 
 // What a caller is told while a result is made, each when given.
@@ -20,7 +20,8 @@ struct ApplyWatch {
 // backwards a block at a time, or, for an effect that reads anywhere, from the whole
 // sound in memory. The result is never held whole, and its bits are those of the
 // window's effect on the samples as read.
-// Returns the exit status (0, or 1 when a file cannot be read or written, or holds more
-// frames than memory could, which the window would refuse to open).
-int streamApply(const CliCommand& command, const std::string& input, const std::string& output,
-                std::ostream& err, const ApplyWatch& watch = {});
+// The report's status is 0, 1 when a file cannot be read or written, or holds more frames
+// than memory could (which the window would refuse to open), or 2 when OUT's container
+// cannot hold the encoding asked for.
+ApplyReport streamApply(const CliCommand& command, const std::string& input,
+                        const std::string& output, const ApplyWatch& watch = {});

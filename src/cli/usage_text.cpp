@@ -34,7 +34,10 @@ std::string cliUsage() {
                                     container: .wav .flac .aiff .caf .w64 .au ...)
   wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
                                     the same for each IN, saved in DIR under its
-                                    name; N files at once (default: one per core)
+                                    name; N files at once (default: one per core);
+                                    DIR and its parents are made when missing
+    -n, --no-clobber    never replace an existing OUT (a batch skips it)
+    --json              one JSON object a file done, skipped or failed
     --encoding E        pcm16, pcm24, pcm32, float or double instead of IN's
     --as-window         the window's result: the mean of the channels, at
                         44100 Hz, saved as a mono 64-bit float WAV file
@@ -54,7 +57,10 @@ samples are rounded to the nearest step; those beyond the range are clipped and
 counted in a warning. --quiet (-q), before or after the command, silences the
 progress line and warnings. --help (-h), alone or after a command, prints this.
 Options may also be written --name=VALUE; -- ends the options.
-Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
+Bytes of a file name that are not UTF-8 are written in JSON as \udc80..\udcff
+(Python: os.fsencode gives the name back). Audio is not written to a terminal.
+Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage
+error, 128+N when ended by signal N.
 )";
     return usage;
 }

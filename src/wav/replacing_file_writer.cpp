@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -26,8 +27,9 @@ mode_t newFileMode() {
 
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
                                          std::uint64_t frames, const struct stat* existing,
-                                         const PartialFileAnnouncer& announce)
-    : Writer(format, frames), target_(path), replacing_(existing != nullptr) {
+                                         const PartialFileAnnouncer& announce, bool keepExisting)
+    : Writer(format, frames), target_(path), replacing_(existing != nullptr),
+      keepExisting_(keepExisting) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -52,6 +54,22 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
 // it, drawn at random and made only where no file has it. The name is announced before
 // the file is made; signals are held while it is made and registered, so that one
 // cannot leave it behind unregistered.
+// A kept file is never replaced, even one made after the write began: the move fails
+// where the target exists (a filesystem without that kind of rename links the name,
+// which fails the same way, and removes the partial one).
+bool ReplacingFileWriter::moveInPlace() {
+    if (!keepExisting_)
+        return ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(temp_.c_str(), target_.c_str()) != 0)
+        return false;
+    ::unlink(temp_.c_str());
+    return true;
+}
+
 void ReplacingFileWriter::createBeside(mode_t mode, const PartialFileAnnouncer& announce) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -126,7 +144,7 @@ std::string ReplacingFileWriter::commit() {
     if (fd_.close() != 0)
         fail(systemError("cannot close"));
     if (error_.empty()) {
-        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+        if (!moveInPlace())
             fail(systemError("cannot replace"));
         else
             temp_.clear();

@@ -20,8 +20,11 @@ class ReplacingFileWriter : public Writer {
     // `existing` is the target's status when it exists (a regular file), else null.
     // `announce`, when given, is told the partial file's name before it is made, so that
     // a process that ends before it can remove it may have another remove it.
+    // `keepExisting`: a file that appears at the target meanwhile is not replaced, the
+    // commit failing instead.
     ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
-                        const struct stat* existing, const PartialFileAnnouncer& announce);
+                        const struct stat* existing, const PartialFileAnnouncer& announce,
+                        bool keepExisting = false);
     ~ReplacingFileWriter() override;
 
     std::string commit() override;
@@ -29,11 +32,13 @@ class ReplacingFileWriter : public Writer {
   private:
     bool put(const double* x, std::size_t frames) override;
     void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
+    bool moveInPlace();
 
     std::string target_;
     std::string temp_;  // the file being written, while it is not in place
     int tempSlot_ = -1; // its entry among the files removed on a signal
     bool replacing_;    // an existing file: the new data is flushed before the rename
+    bool keepExisting_;
     FileDescriptor fd_;
     SndFile file_;
     std::vector<float> floats_;

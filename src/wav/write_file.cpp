@@ -32,9 +32,13 @@ bool writtenInPlace(const std::string& path) {
 }
 
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
-                                   std::uint64_t frames, const PartialFileAnnouncer& announce) {
+                                   std::uint64_t frames, const PartialFileAnnouncer& announce,
+                                   Existing keeping) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
+    struct stat link {};
+    if (keeping == Existing::Keep && !isStandardStream(path) && ::lstat(path.c_str(), &link) == 0)
+        return std::make_unique<RefusedWriter>("it exists");
     if (isStandardStream(path))
         return std::make_unique<StreamWriter>(path, info, frames);
     struct stat existing {};
@@ -42,7 +46,7 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
     if (exists && !S_ISREG(existing.st_mode))
         return std::make_unique<StreamWriter>(path, info, frames);
     return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr,
-                                                 announce);
+                                                 announce, keeping == Existing::Keep);
 }
 
 std::string writeFile(const std::string& path, const Samples& samples) {

@@ -13,11 +13,16 @@ namespace wav {
 // device, which cannot be replaced by a rename.
 bool writtenInPlace(const std::string& path);
 
+// What becomes of a file already at the target: replaced once the new one is complete,
+// or kept, the write then failing.
+enum class Existing { Replace, Keep };
+
 // The writer for `path` in `info`'s format: a new file beside the target, moved over it
 // once complete (ReplacingFileWriter, which tells `announce` the partial file's name
 // before it makes it); in place, header first, where writtenInPlace (StreamWriter).
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
-                                   std::uint64_t frames, const PartialFileAnnouncer& announce = {});
+                                   std::uint64_t frames, const PartialFileAnnouncer& announce = {},
+                                   Existing existing = Existing::Replace);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

@@ -45,6 +45,7 @@ TEST_F(Cli, HelpAndVersion) {
     Outcome r = cli({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith("Usage:"));
+    EXPECT_TRUE(r.out.contains("128+N when ended by signal N")) << r.out.toStdString();
     r = cli({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith("wavfx-cli ")) << r.out.toStdString();
@@ -101,11 +102,11 @@ TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNonFiniteValues) {
     ASSERT_EQ(wav::writeFile(empty, Samples()), "");
     const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(
-        r.out,
-        "{\"file\":\"" + QString::fromStdString(empty) +
-            "\",\"samples\":0,\"seconds\":0,\"dc_offset\":null,\"min_level\":0,"
-            "\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,\"clipped\":0}\n");
+    EXPECT_EQ(r.out,
+              "{\"file\":\"" + QString::fromStdString(empty) +
+                  "\",\"samples\":0,\"seconds\":0,\"seconds_rate\":44100,\"dc_offset\":null,"
+                  "\"min_level\":0,\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,"
+                  "\"clipped\":0,\"sample_rate\":44100,\"channels\":1}\n");
 }
 
 struct ApplyCase {
@@ -310,8 +311,8 @@ TEST_F(Cli, AResultLargerThanTheDiskIsRefusedWithItsSize) {
     const Outcome r = cli({"apply", "speed", "--rate", "1e-9", in(), file("o.wav")});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(lines(r.err).last().startsWith("wavfx-cli: cannot write '" + file("o.wav") +
-                                               "': the result would be 6000000000000 samples, "
-                                               "12000.0 GB, more than the "))
+                                               "': the result would be 6,000,000,000,000 samples, "
+                                               "12.0 TB, more than the "))
         << r.err.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }

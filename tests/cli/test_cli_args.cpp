@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"apply", "reverse", "-j", "2", "a", "b"},
                     std::vector<std::string>{"apply", "reverse", "--out-dir", "d", "-j", "0", "a"},
                     std::vector<std::string>{"stats", "--csv", "a"},
+                    std::vector<std::string>{"info", "-n", "a"},
+                    std::vector<std::string>{"apply", "reverse", "--json", "a", "-"},
                     std::vector<std::string>{"apply", "chorus", "a", "b"},
                     std::vector<std::string>{"apply", "reverse", "a"},
                     std::vector<std::string>{"apply", "reverse", "a", "b", "c"},

@@ -1,0 +1,244 @@
+// wavfx-cli as scripts and shells expect it: JSON any script can read back, results it
+// never replaces when asked not to, folders it makes, a line of JSON a file applied,
+// no binary on a terminal, and messages that say what happened.
+#include "cli/json_text.h"
+
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/mount.h>
+
+using namespace cli_runner;
+
+namespace {
+
+class CliConventions : public testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = dir_.file("in.wav");
+        const Samples noise = fixtures::noise(2 * 3000, 5);
+        ASSERT_TRUE(fixtures::writeSound(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050,
+                                         std::vector<double>(noise.begin(), noise.end())));
+    }
+    QString in() const { return QString::fromStdString(input_); }
+    QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
+    static std::string contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static QJsonObject object(const QString& line) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        return document.object();
+    }
+
+    fixtures::TempDir dir_;
+    std::string input_;
+};
+
+// Bytes that are not UTF-8 are written as the escapes \udc80..\udcff (Python's
+// surrogateescape), so that the text stays valid UTF-8 and the exact bytes come back.
+TEST(JsonText, BytesThatAreNotUtf8AreEscapedOneByOne) {
+    const struct {
+        std::string text, json;
+    } cases[] = {
+        {"plain \"q\" \\ \x01", R"("plain \"q\" \\ \u0001")"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\""},
+        {"bad\xff\xfe", R"("bad\udcff\udcfe")"},
+        {"\xc0\xaf", R"("\udcc0\udcaf")"},                     // an overlong '/'
+        {"\xed\xa0\x80", R"("\udced\udca0\udc80")"},           // a surrogate written as UTF-8
+        {"\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"}, // past U+10FFFF
+        {"\xe2\x82", R"("\udce2\udc82")"},                     // cut short
+        {"\xe2\x82x", R"("\udce2\udc82x")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jsonString(c.text), c.json) << c.json;
+}
+
+TEST_F(CliConventions, AFileNameThatIsNotUtf8ComesBackExactly) {
+    const std::string name = dir_.file("bad\xff\xfe.wav");
+    std::filesystem::copy_file(input_, name);
+    // Python reads the line as strict UTF-8 and gives back the name's bytes.
+    const QString readBack =
+        "| python3 -c 'import json, os, sys\n"
+        "for line in sys.stdin.buffer:\n"
+        "    print(os.fsencode(json.loads(line.decode(\"utf-8\"))[\"file\"]).hex())'";
+    for (const char* command : {"info", "stats"}) {
+        const Outcome r =
+            shell("\"$0\" " + QString(command) + " --json \"$1\"/bad$'\\xff\\xfe'.wav " + readBack,
+                  {QString::fromStdString(dir_.path().string())});
+        std::ostringstream hex;
+        for (const unsigned char c : name)
+            hex << std::hex << (c < 16 ? "0" : "") << int(c);
+        EXPECT_EQ(r.out.trimmed().toStdString(), hex.str()) << command;
+    }
+}
+
+// stats --json counts its seconds at 44100 Hz, as the window does, and says so beside the
+// file's own rate and channels.
+TEST_F(CliConventions, StatsJsonSaysWhatItsSecondsAreCountedAt) {
+    const Outcome r = cli({"stats", "--json", in()});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject stats = object(r.out);
+    EXPECT_EQ(stats["sample_rate"].toInt(), 22050);
+    EXPECT_EQ(stats["channels"].toInt(), 2);
+    EXPECT_EQ(stats["seconds_rate"].toInt(), 44100);
+    EXPECT_EQ(stats["samples"].toInt(), 3000);
+    EXPECT_DOUBLE_EQ(stats["seconds"].toDouble(), 3000.0 / 44100.0);
+}
+
+// -n never replaces a result that exists, whether one file or a batch, and says so.
+TEST_F(CliConventions, NoClobberKeepsWhatExists) {
+    const std::string kept = dir_.file("kept.wav");
+    std::ofstream(kept) << "the user's work";
+    for (const char* flag : {"-n", "--no-clobber"}) {
+        const Outcome r = cli({"apply", "reverse", flag, in(), QString::fromStdString(kept)});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(contents(kept), "the user's work");
+        EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: warning: '" + QString::fromStdString(kept) +
+                                            "' exists; left as it is (--no-clobber)"});
+    }
+    EXPECT_EQ(cli({"apply", "reverse", "-n", in(), file("new.wav")}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("new.wav")));
+
+    const std::string other = dir_.file("other.wav");
+    std::filesystem::copy_file(input_, other);
+    std::filesystem::create_directory(dir_.file("out"));
+    std::ofstream(dir_.file("out/in.wav")) << "the user's work";
+    const Outcome r = cli(
+        {"apply", "reverse", "-n", "--out-dir", file("out"), in(), QString::fromStdString(other)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(contents(dir_.file("out/in.wav")), "the user's work");
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("out/other.wav")));
+    EXPECT_TRUE(lines(r.err).contains("wavfx-cli: 1 of 2 files done, 1 skipped, 0 failed"))
+        << r.err.toStdString();
+}
+
+// --out-dir makes the folders it names, as mkdir -p does, but only once the plan holds.
+TEST_F(CliConventions, OutDirMakesItsFoldersOnlyForAPlanThatHolds) {
+    Outcome r = cli({"apply", "reverse", "--out-dir", file("a/b/c"), in()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("a/b/c/in.wav")));
+
+    std::filesystem::create_directory(dir_.file("twin"));
+    std::filesystem::copy_file(input_, dir_.file("twin/in.wav"));
+    r = cli({"apply", "reverse", "--out-dir", file("new/x"), in(), file("twin/in.wav")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("new"))) << r.err.toStdString();
+
+    std::ofstream(dir_.file("plain")) << "a file";
+    r = cli({"apply", "reverse", "--out-dir", file("plain/sub"), in()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("cannot write to '" + file("plain/sub") + "'"))
+        << r.err.toStdString();
+}
+
+// apply --json: one line a file, done or failed, for a script that checks a batch.
+TEST_F(CliConventions, ApplyJsonLinesOfEachFile) {
+    Outcome r = cli({"apply", "amplify", "--json", in(), file("one.flac")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(lines(r.out).size(), 1);
+    QJsonObject line = object(r.out);
+    EXPECT_EQ(line["input"].toString(), in());
+    EXPECT_EQ(line["output"].toString(), file("one.flac"));
+    EXPECT_EQ(line["frames"].toInt(), 3000);
+    EXPECT_EQ(line["channels"].toInt(), 2);
+    EXPECT_EQ(line["sample_rate"].toInt(), 22050);
+    EXPECT_EQ(line["container"].toString(), "FLAC");
+    EXPECT_EQ(line["encoding"].toString(), "PCM_16");
+    EXPECT_EQ(line["warnings"].toArray().size(), 0);
+    EXPECT_TRUE(line["error"].isNull());
+
+    const std::string bogus = dir_.file("bogus.wav");
+    std::ofstream(bogus) << "not a sound";
+    std::filesystem::create_directory(dir_.file("out"));
+    std::ofstream(dir_.file("out/in.wav")) << "kept";
+    r = cli({"apply", "speed", "--rate", "2", "--as-window", "--json", "-n", "--out-dir",
+             file("out"), QString::fromStdString(bogus), in(), file("twin.wav")});
+    EXPECT_EQ(r.status, 1);
+    std::map<QString, QJsonObject> byInput;
+    for (const QString& text : lines(r.out))
+        byInput[object(text)["input"].toString()] = object(text);
+    ASSERT_EQ(byInput.size(), 3u) << r.out.toStdString();
+    line = byInput[QString::fromStdString(bogus)];
+    EXPECT_TRUE(line["error"].toString().startsWith("cannot read"))
+        << line["error"].toString().toStdString();
+    EXPECT_TRUE(line["frames"].isNull());
+    line = byInput[in()];
+    EXPECT_TRUE(line["skipped"].toBool());
+    EXPECT_TRUE(line["error"].isNull());
+    line = byInput[file("twin.wav")];
+    EXPECT_TRUE(line["error"].toString().startsWith("cannot read")) << "a missing input";
+
+    // The window's rate: a warning in the line, and on stderr as ever.
+    std::filesystem::copy_file(input_, dir_.file("twin.wav"));
+    r = cli({"apply", "speed", "--rate", "2", "--as-window", "--json", file("twin.wav"),
+             file("fast.wav")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    line = object(r.out);
+    EXPECT_EQ(line["frames"].toInt(), 1500);
+    EXPECT_EQ(line["channels"].toInt(), 1);
+    EXPECT_EQ(line["sample_rate"].toInt(), 44100);
+    EXPECT_EQ(line["encoding"].toString(), "DOUBLE");
+    ASSERT_EQ(line["warnings"].toArray().size(), 1);
+    EXPECT_TRUE(r.err.contains(line["warnings"].toArray()[0].toString()));
+}
+
+// Audio is not written to a terminal, as compressors refuse to; a pipe still gets it.
+TEST_F(CliConventions, AudioIsNotWrittenToATerminal) {
+    Outcome r = shell("script -qefc \"$(printf '%q ' \"$0\" apply reverse \"$1\" -)\" /dev/null "
+                      "< /dev/null; echo \"status $?\"",
+                      {in()});
+    EXPECT_TRUE(r.out.contains("wavfx-cli: audio is not written to a terminal; redirect "
+                               "standard output to a file or a pipe"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("status 2")) << r.out.toStdString();
+    r = shell("\"$0\" apply reverse \"$1\" - | wc -c", {in()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.trimmed(), "12044");
+}
+
+// Standard input can be read once; a second - says so instead of "not recognised".
+TEST_F(CliConventions, StandardInputIsReadOnce) {
+    const Outcome r = shell("exec \"$0\" info - - < \"$1\"", {in()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.startsWith("==> - <==\nSF_INFO frames 3,000")) << r.out.toStdString();
+    EXPECT_EQ(lines(r.err),
+              QStringList{"wavfx-cli: cannot read '-': standard input was read before"});
+}
+
+// Where the free space is unknown the write says what failed; where it is small the
+// message gives sizes that can be read.
+TEST_F(CliConventions, FreeSpaceInWordsThatHold) {
+    Outcome r = cli({"apply", "reverse", in(), "/proc/x.wav"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.err.contains("free there")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot write '/proc/x.wav'")) << r.err.toStdString();
+
+    const std::string small = dir_.file("small");
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1000k") != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    r = cli({"apply", "speed", "--rate", "0.01", in(), file("small/slow.wav")});
+    ::umount(small.c_str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QRegularExpression(
+        "the result would be 600,0\\d\\d samples, 1.2 MB, more than the 1.0 MB free there")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("0.0 GB")) << r.err.toStdString();
+}
+
+} // namespace
