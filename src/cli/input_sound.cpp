@@ -81,7 +81,7 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
         endedEarly(from + got);
 }
 
-std::vector<StatsSummary> InputSound::summaries() {
+std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)>& progress) {
     if (spooledSummaries_)
         return *spooledSummaries_;
     if (!file_)
@@ -89,7 +89,11 @@ std::vector<StatsSummary> InputSound::summaries() {
     if (!file_->seek(0))
         throw std::runtime_error("cannot seek to frame 0");
     const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
-    const std::vector<StatsSummary> summaries = measureToEnd(*file_, layout(), together);
+    const std::vector<StatsSummary> summaries =
+        measureToEnd(*file_, layout(), together, [&](std::uint64_t read) {
+            if (progress && frames_ > 0)
+                progress(double(read) / double(frames_));
+        });
     position_ = together ? summaries.front().samples / channels_ : summaries.front().samples;
     if (position_ < frames_)
         endedEarly(position_);

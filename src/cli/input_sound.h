@@ -5,6 +5,7 @@
 #include "wav/reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,9 @@ class InputSound {
     void read(std::uint64_t from, double* out, std::size_t count);
     // The statistics summary of each channel, or of all samples together, as the options
     // asked: read once more from a file read in place, gathered while spooling
-    // otherwise. Throws std::runtime_error when the frames cannot be read.
-    std::vector<StatsSummary> summaries();
+    // otherwise. Throws std::runtime_error when the frames cannot be read. `progress`,
+    // when given, is told the part of the file read again after each block.
+    std::vector<StatsSummary> summaries(const std::function<void(double)>& progress = {});
     // The highest level as the statistics summary finds it, from the file's own integers
     // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
     std::optional<double> highestOf16BitMono();

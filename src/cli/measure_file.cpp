@@ -4,12 +4,18 @@
 #include "stats/channel_summaries.h"
 
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout,
-                                       bool together) {
+                                       bool together,
+                                       const std::function<void(std::uint64_t)>& framesRead) {
     ChannelSummaries summaries(
         layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels()), together);
+    std::uint64_t read = 0;
     reader.readEach(
         kBlockFrames,
-        [&summaries](const double* block, std::size_t count) { summaries.add(block, count); },
+        [&](const double* block, std::size_t count) {
+            summaries.add(block, count);
+            if (framesRead)
+                framesRead(read += count);
+        },
         layout);
     return summaries.each();
 }

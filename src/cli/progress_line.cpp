@@ -2,6 +2,9 @@
 
 #include "wav/file_io.h"
 
+#include <algorithm>
+
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +32,14 @@ void ProgressLine::show(const std::string& text) {
     if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
         return;
     last_ = now;
-    // Kept within a narrow terminal's width, so that it never wraps.
-    writeAll(kClearLine + text.substr(0, 78));
+    // Kept within the terminal's width, less the cursor's column, so that it never wraps.
+    winsize size{};
+    const std::size_t columns =
+        ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col : 80;
+    std::size_t end = std::min(text.size(), columns - 1);
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end; // not within a character
+    writeAll(kClearLine + text.substr(0, end));
     shown_ = true;
 }
 

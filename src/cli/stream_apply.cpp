@@ -49,20 +49,21 @@ InputSoundOptions::Measuring measuringFor(Measure what) {
 }
 
 // What each channel's run is given of the whole sound: its own summary, or the levels of
-// all channels together.
-std::vector<StatsSummary> measure(Measure what, InputSound& sound) {
+// all channels together. `progress` is told how far a pass that reads the file again is.
+std::vector<StatsSummary> measure(Measure what, InputSound& sound,
+                                  const std::function<void(double)>& progress) {
     const std::size_t channels = sound.channels();
     if (what == Measure::None)
         return {};
     if (what == Measure::Summary)
-        return sound.summaries();
+        return sound.summaries(progress);
     StatsSummary levels;
     const std::optional<double> highest =
         what == Measure::Highest ? sound.highestOf16BitMono() : std::nullopt;
     if (highest)
         levels.highest = *highest;
     else
-        levels = sound.summaries().front();
+        levels = sound.summaries(progress).front();
     return std::vector<StatsSummary>(channels, levels);
 }
 
@@ -109,9 +110,19 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
             }
             format = choice.info;
         }
+        // A pass that measures the file is the first half of the work, writing the second.
+        bool measuredInAPass = false;
+        const auto told = [&](double part) {
+            if (watch.progress)
+                watch.progress(measuredInAPass ? 0.5 + part / 2 : part);
+        };
         const std::vector<std::unique_ptr<EffectRun>> runs =
             startRuns(effect, command.settings, sound, double(format.samplerate),
-                      measure(effect.measure, sound));
+                      measure(effect.measure, sound, [&](double part) {
+                          measuredInAPass = true;
+                          if (watch.progress)
+                              watch.progress(part / 2);
+                      }));
         const std::uint64_t length = runs[0]->length();
         const std::size_t channels = sound.channels();
         const double bytes =
@@ -144,8 +155,7 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
                         frames[f * channels + c] = planar[c * blockFrames + f];
             }
             writing = overlapped.handOver(count);
-            if (watch.progress)
-                watch.progress(double(from + count) / double(length));
+            told(double(from + count) / double(length));
         }
         overlapped.finish();
         // The writer keeps its first failure.

@@ -166,16 +166,20 @@ TEST_F(Batch, ProgressOnlyOnATerminal) {
         return QStringList{file(name + "-out"), file(name + " 0.wav"), file(name + " 1.wav"),
                            takes_[0], file(name + ".tty")};
     };
-    // script(1) gives the command a terminal of its own, and copies what it shows.
-    const QString onTerminal =
-        "script -qefc \"$(printf '%q ' " + batch + ")$6\" /dev/null < /dev/null > \"$5\"";
+    // script(1) gives the command a terminal of its own, 30 columns wide, and copies what
+    // it shows.
+    const QString onTerminal = "script -qefc \"stty cols 30; $(printf '%q ' " + batch +
+                               ")$6\" /dev/null < /dev/null > \"$5\"";
     Outcome r = shell(fifos + onTerminal + " & batch=$!; until grep -q '\\[0/2\\]' \"$5\"; " +
                           "do sleep 0.01; done; " + feed + "; wait $batch; status=$?; " +
                           "cat \"$5\"; exit $status",
                       args("shown"));
     EXPECT_EQ(r.status, 0) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("\r\x1b[K[0/2] shown 0.wav 0%")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\r\x1b[K[0/2] shown 0.wav 0% shown")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("2 of 2 files done, 0 failed"));
+    // The line never wraps: each stays within the terminal's width, less the cursor's.
+    for (const QString& shown : r.out.split("\r\x1b[K").mid(1, r.out.count("\r\x1b[K") - 2))
+        EXPECT_LE(shown.size(), 29) << shown.toStdString();
 
     const QString late = "(sleep 1.5; " + feed + ") & ";
     r = shell(fifos + late + batch + "; status=$?; wait; exit $status", args("file"));

@@ -1,5 +1,7 @@
 #include "cli/input_sound.h"
 #include "cli/sliding_window.h"
+#include "cli/block_size.h"
+#include "cli/stream_apply.h"
 #include "wav/read_file.h"
 
 #include "fixtures.h"
@@ -94,6 +96,34 @@ TEST(InputSound, AnUnreadableFileSaysWhy) {
         EXPECT_FALSE(std::string(e.what()).empty());
     }
     EXPECT_THROW(InputSound(dir.path().string(), warnings), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+// The progress a caller is told covers every pass over the file: a measuring pass is the
+// first half, the writing pass the second.
+TEST(StreamApplyProgress, CountsTheMeasuringPass) {
+    fixtures::TempDir dir;
+    const std::string input = dir.file("in.wav"), output = dir.file("out.wav");
+    const Samples noise = fixtures::noise(3 * kBlockFrames, 8);
+    ASSERT_TRUE(fixtures::writeSound(input, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    for (const auto& [effect, expected] :
+         {std::pair{"remove-dc", std::vector<double>{1 / 6., 2 / 6., 3 / 6., 4 / 6., 5 / 6., 1}},
+          std::pair{"reverse", std::vector<double>{1 / 3., 2 / 3., 1}}}) {
+        CliCommand command;
+        command.kind = CliCommand::Kind::Apply;
+        command.effect = findEffect(effect);
+        std::vector<double> told;
+        ApplyWatch watch;
+        watch.progress = [&](double part) { told.push_back(part); };
+        EXPECT_EQ(streamApply(command, input, output, watch).status, 0);
+        ASSERT_EQ(told.size(), expected.size()) << effect;
+        for (std::size_t i = 0; i < told.size(); ++i)
+            EXPECT_NEAR(told[i], expected[i], 1e-12) << effect << " " << i;
+    }
 }
 
 } // namespace
