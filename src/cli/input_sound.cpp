@@ -100,6 +100,10 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
     return summaries;
 }
 
+std::string InputSound::nonFiniteWarning(const std::string& name) const {
+    return file_ ? wav::nonFiniteWarning(name, *file_) : std::string();
+}
+
 std::optional<double> InputSound::highestOf16BitMono() {
     if (!file_ || channels_ != 1)
         return std::nullopt;

@@ -52,6 +52,10 @@ class InputSound {
     // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
     std::optional<double> highestOf16BitMono();
 
+    // The warning of samples that are not finite numbers, for a file read in place once
+    // it has been read through (a spooled file's comes with the others, as it is spooled).
+    std::string nonFiniteWarning(const std::string& name) const;
+
   private:
     void spool(wav::Reader& reader);
     [[noreturn]] void endedEarly(std::uint64_t delivered) const;

@@ -124,6 +124,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
                               watch.progress(part / 2);
                       }));
         const std::uint64_t length = runs[0]->length();
+        if (length == 0 && sound.frames() > 0)
+            report.warnings.push_back(kEmptyResultWarning);
         const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
@@ -164,6 +166,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
             report.fail("write", output, error);
             return report;
         }
+        if (const std::string w = sound.nonFiniteWarning(input); !w.empty())
+            report.warnings.push_back(w);
         if (writer->clipped() > 0)
             report.warnings.push_back((wav::isStandardStream(output) ? "standard output" : output) +
                                       ": " + groupedNumber(writer->clipped()) +

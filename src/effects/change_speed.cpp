@@ -13,12 +13,13 @@
 
 namespace {
 
+// Rate 0 and an empty sound give nothing. Any other rate whose result cannot be counted
+// (a quotient past 2^64, or past the largest double, however tiny the rate) is refused.
 std::uint64_t outputLength(std::size_t n, double rate) {
-    const double quotient = double(n) / rate;
-    // Rate 0 (an infinite quotient) and an empty sound at rate 0 (NaN) give nothing.
-    if (!std::isfinite(quotient) || quotient < 1.0)
+    if (rate == 0.0 || n == 0)
         return 0;
-    if (quotient >= 0x1p64)
+    const double quotient = double(n) / rate;
+    if (!(quotient < 0x1p64))
         throw std::bad_array_new_length();
     return static_cast<std::uint64_t>(quotient);
 }

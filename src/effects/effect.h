@@ -155,6 +155,11 @@ const std::vector<const EffectHandler*>& effectHandlers();
 // The handler called `name`, null when there is none.
 const EffectHandler* findEffect(const std::string& name);
 
+// What is said of an empty result of a sound that is not empty (Change speed at rate 0,
+// or at a rate above the sound's length).
+inline const std::string kEmptyResultWarning =
+    "the result is empty: no sample is left at this speed";
+
 // Applies an effect to a sound held in memory, at the rate every sound of the window
 // has. Throws std::bad_alloc, before it allocates, when the result would be longer than
 // `maxSamples`.

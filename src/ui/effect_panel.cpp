@@ -114,6 +114,12 @@ void MainWindow::on_pushButton_apply_clicked() {
         default:
             break;
         }
+        const QString empty = QString::fromStdString(kEmptyResultWarning);
+        const QString said = empty.left(1).toUpper() + empty.mid(1);
+        if (veffect.current().empty() && !vsamps.empty())
+            statusBar()->showMessage(said);
+        else if (statusBar()->currentMessage() == said)
+            statusBar()->clearMessage();
     } catch (const std::bad_alloc&) {
         // The result could not be allocated: the processed samples stay as they were.
         statusBar()->showMessage(tr("Cannot apply the effect: its result does not fit in memory"));

@@ -13,11 +13,26 @@ std::string rateWarning(const std::string& name, int rate) {
            " Hz; wavfx measures, plays and saves at 44100 Hz";
 }
 
+std::string nonFiniteWarning(const std::string& name, const Reader& reader) {
+    const std::optional<std::uint64_t> count = reader.nonFiniteSamples();
+    if (!count || *count == 0)
+        return {};
+    return name + " holds " + std::to_string(*count) +
+           (*count == 1 ? " sample that is not a finite number"
+                        : " samples that are not finite numbers") +
+           " (NaN or infinite)";
+}
+
 std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
                                       std::uint64_t delivered, bool atTheWindowsRate) {
     std::vector<std::string> warnings;
     if (const auto claimed = reader.claimedFrames(); claimed && delivered < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
+    else if (reader.cutWithoutACount())
+        warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +
+                           " frames; the rest is missing");
+    if (const std::string notFinite = nonFiniteWarning(name, reader); !notFinite.empty())
+        warnings.push_back(notFinite);
     if (atTheWindowsRate && reader.ok() && reader.info().samplerate != 44100)
         warnings.push_back(rateWarning(name, reader.info().samplerate));
     return warnings;

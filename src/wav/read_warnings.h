@@ -15,6 +15,10 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
                              std::uint64_t claimed);
 // A file whose rate is not the one every sound is measured, played and saved at.
 std::string rateWarning(const std::string& name, int rate);
+// A file whose samples, read through, include ones that are not finite numbers: every
+// sum they enter is not a number either. Empty when there are none, or the file has not
+// been read through yet.
+std::string nonFiniteWarning(const std::string& name, const Reader& reader);
 // The warnings of a file's header and of the frames it delivered; its rate is warned of
 // where the sound is taken at the window's rate.
 std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +75,8 @@ Reader::Reader(const std::string& path) {
     if (file_ && plainEncoding(info_.format) && uncompressedContainer(info_.format))
         cutClaim_ = claimOfACutFile();
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const int subtype = info_.format & SF_FORMAT_SUBMASK;
+    floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
@@ -117,15 +120,56 @@ std::optional<std::uint64_t> Reader::claimOfACutFile() {
     return std::uint64_t(info_.frames) + (missing + frameBytes - 1) / frameBytes;
 }
 
+bool Reader::cutWithoutACount() const {
+    if (!file_)
+        return false;
+    char log[8192] = {};
+    sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
+    return std::strstr(log, "File ended unexpectedly without an End-Of-Stream flag") ||
+           std::strstr(log, "Seems to be a truncated file");
+}
+
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
            uncompressedContainer(info_.format);
 }
 
 std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
-    if (pcm16_)
-        return readShortFrames(interleaved, frames);
-    return static_cast<std::size_t>(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
+    const std::size_t got =
+        pcm16_ ? readShortFrames(interleaved, frames)
+               : std::size_t(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
+    if (floats_)
+        countNonFinite(interleaved, got);
+    if (got < frames)
+        end_ = position_ + got;
+    position_ += got;
+    return got;
+}
+
+// Only frames next to those counted are counted, so that a file read again (measured,
+// then read for the result) or backwards is counted once.
+void Reader::countNonFinite(const double* interleaved, std::size_t frames) {
+    const std::uint64_t from = position_, to = position_ + frames;
+    if (countedFrom_ == countedTo_)
+        countedFrom_ = countedTo_ = from;
+    std::uint64_t first = to, last = to; // the frames of this read not yet counted
+    if (from <= countedTo_ && to > countedTo_ && from >= countedFrom_)
+        first = countedTo_, countedTo_ = to;
+    else if (to >= countedFrom_ && from < countedFrom_ && to <= countedTo_)
+        first = from, last = countedFrom_, countedFrom_ = from;
+    const auto channels = std::size_t(info_.channels);
+    for (std::size_t i = std::size_t(first - from) * channels;
+         i < std::size_t(last - from) * channels; ++i)
+        nonFinite_ += !std::isfinite(interleaved[i]);
+}
+
+std::optional<std::uint64_t> Reader::nonFiniteSamples() const {
+    if (!floats_)
+        return 0;
+    const std::optional<std::uint64_t> end = exact() ? std::optional(framesHeld()) : end_;
+    if (!end || countedFrom_ != 0 || countedTo_ < *end)
+        return std::nullopt;
+    return nonFinite_;
 }
 
 std::size_t Reader::read(double* out, std::size_t frames, Layout layout) {
@@ -178,7 +222,11 @@ std::string Reader::readError() const {
 
 bool Reader::seek(std::uint64_t frame) {
     const QuietDecoders quiet(chatty_);
-    return file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+    const bool sought =
+        file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
+    if (sought)
+        position_ = frame;
+    return sought;
 }
 
 } // namespace wav

@@ -36,6 +36,14 @@ class Reader {
     // plain samples cut short, libsndfile counts the frames the file holds; the header's
     // claim is then taken from what it noted of the header.
     std::optional<std::uint64_t> claimedFrames() const;
+    // Whether libsndfile noted, by what has been read so far, that the file was cut short
+    // without a count of what is missing: an Ogg stream without its last page, a VOC file
+    // cut within a block.
+    bool cutWithoutACount() const;
+    // The samples that are not finite numbers (NaN, infinities) among those delivered,
+    // once every frame from the start to the end has been read, forwards, backwards or
+    // more than once (each counted once); none before. Only float encodings hold them.
+    std::optional<std::uint64_t> nonFiniteSamples() const;
     // The frames a file that is exact() delivers.
     std::uint64_t framesHeld() const { return std::uint64_t(info_.frames); }
     // Whether libsndfile's count is exactly the frames the file delivers (framesHeld) and
@@ -72,6 +80,7 @@ class Reader {
     std::size_t readFrames(double* interleaved, std::size_t frames);
     std::size_t readShortFrames(double* interleaved, std::size_t frames);
     std::optional<std::uint64_t> claimOfACutFile();
+    void countNonFinite(const double* interleaved, std::size_t frames);
 
     SF_INFO info_{};
     FileDescriptor fd_; // closed after the library lets go of it
@@ -81,6 +90,13 @@ class Reader {
     bool pcm16_ = false;                    // read through readShortFrames
     bool chatty_ = false;                   // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;
+    // Where the next frame read comes from, and the frames [countedFrom_, countedTo_)
+    // whose samples have been looked at for ones that are not finite: one span, grown
+    // at either end by the reads next to it.
+    bool floats_ = false;
+    std::uint64_t position_ = 0, countedFrom_ = 0, countedTo_ = 0;
+    std::optional<std::uint64_t> end_; // the frames delivered, once a read found the end
+    std::uint64_t nonFinite_ = 0;
     std::vector<double> interleaved_;
 };
 

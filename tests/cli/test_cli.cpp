@@ -317,6 +317,31 @@ TEST_F(Cli, AResultLargerThanTheDiskIsRefusedWithItsSize) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
+// One rule for a speed: a result too long to count is refused, however small the rate
+// that asks for it; rate 0 (and a rate above the length) leaves an empty result, said in
+// a warning.
+TEST_F(Cli, EveryRateGivesAResultOrSaysWhyNot) {
+    for (const QString rate : {"1e-300", "1e-308", "1e-320", "5e-324"}) {
+        const Outcome r = cli({"apply", "speed", "--rate", rate, in(), file("o.wav")});
+        EXPECT_EQ(r.status, 1) << rate.toStdString();
+        EXPECT_EQ(r.err, "wavfx-cli: cannot process '" + in() +
+                             "': the result would be too long to count\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
+    }
+    for (const QString rate : {"0", "3"}) {
+        const QString out = file("o.wav");
+        const std::string tiny = dir_.file("tiny.wav");
+        ASSERT_TRUE(
+            fixtures::writeSound(tiny, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, {0.1, 0.2}));
+        const Outcome r =
+            cli({"apply", "speed", "--rate", rate, QString::fromStdString(tiny), out});
+        EXPECT_EQ(r.status, 0) << rate.toStdString();
+        EXPECT_EQ(r.err,
+                  "wavfx-cli: warning: the result is empty: no sample is left at this speed\n");
+        EXPECT_EQ(wav::readFile(out.toStdString()).samples.size(), 0u);
+    }
+}
+
 TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
     Outcome r = cli({"apply", "reverse", in(), file("no/such/dir/out.wav")});
     EXPECT_EQ(r.status, 1);

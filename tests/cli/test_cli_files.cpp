@@ -16,10 +16,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 using fixtures::bits;
 using namespace cli_runner;
@@ -164,26 +166,43 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     const std::string cutFlac = dir_.file("cut.flac");
     ASSERT_TRUE(fixtures::writeSound(cutFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
     truncateTo(cutFlac, std::filesystem::file_size(cutFlac) / 2);
-    const std::string cutOgg = dir_.file("cut.ogg");
-    ASSERT_TRUE(fixtures::writeSound(cutOgg, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 44100, x));
-    truncateTo(cutOgg, std::filesystem::file_size(cutOgg) / 2);
+    // An Ogg stream without its last pages, cut to 90 % and to half (which libsndfile
+    // decodes to nothing at all), and a VOC file cut within its block: each knows it was
+    // cut, not by how much.
+    std::vector<std::string> cutWithoutACount;
+    for (const auto& [name, format, part] :
+         {std::tuple{"cut90.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.9},
+          std::tuple{"cut50.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.5},
+          std::tuple{"cut.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 0.5}}) {
+        cutWithoutACount.push_back(dir_.file(name));
+        ASSERT_TRUE(fixtures::writeSound(cutWithoutACount.back(), format, 1, 44100, x));
+        truncateTo(
+            cutWithoutACount.back(),
+            std::uintmax_t(double(std::filesystem::file_size(cutWithoutACount.back())) * part));
+    }
 
     struct Case {
         std::string path;
-        bool damaged; // its header claims more than it holds
+        enum { Whole, Claimed, Cut } kind; // cut short of a header's claim, or of no count
     };
-    // A cut Ogg file has no length in a header: libsndfile takes it from the last page
-    // that is left.
     for (const Case& c :
-         {Case{open, false}, Case{headerOnly, false}, Case{cutFlac, true}, Case{cutOgg, false}}) {
+         {Case{open, Case::Whole}, Case{headerOnly, Case::Whole}, Case{cutFlac, Case::Claimed},
+          Case{cutWithoutACount[0], Case::Cut}, Case{cutWithoutACount[1], Case::Cut},
+          Case{cutWithoutACount[2], Case::Cut}}) {
         SCOPED_TRACE(c.path);
         const wav::ReadResult read = wav::readFile(c.path);
         ASSERT_TRUE(read.ok()) << read.error;
         const QString path = QString::fromStdString(c.path);
         EXPECT_EQ(read.samples.size() == 100000u, c.path == open);
-        const QString warning = "wavfx-cli: warning: " + path + " ends after " +
-                                QString::number(read.samples.size()) +
-                                " of 100000 frames; the rest is missing\n";
+        const QString count = QString::number(read.samples.size());
+        const QString warning = c.kind == Case::Whole ? QString()
+                                : c.kind == Case::Claimed
+                                    ? "wavfx-cli: warning: " + path + " ends after " + count +
+                                          " of 100000 frames; the rest is missing\n"
+                                    : "wavfx-cli: warning: " + path +
+                                          " was cut short: it ends after " + count +
+                                          " frames; the rest is missing\n";
+        EXPECT_EQ(read.warnings.size(), c.kind == Case::Whole ? 0u : 1u);
         for (const Command& c2 : streamedCommands()) {
             const QString out = file("out.wav");
             const bool stats = c2.args[0] == "stats";
@@ -192,7 +211,7 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
                            : QStringList{"apply"} + c2.args + QStringList{"--as-window"}) +
                     QStringList{path} + (stats ? QStringList{} : QStringList{out}));
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
-            EXPECT_EQ(r.err, c.damaged ? warning : QString()) << c2.args.join(' ').toStdString();
+            EXPECT_EQ(r.err, warning) << c2.args.join(' ').toStdString();
             if (!stats) {
                 const Samples saved = wav::readFile(out.toStdString()).samples;
                 EXPECT_EQ(fixtures::values(saved), fixtures::values(c2.effect(read.samples)))
@@ -377,6 +396,42 @@ TEST_F(CliFiles, AnHourLargerThanItsMemoryLimit) {
             EXPECT_EQ(lines(r.out)[0], "Samples: " + QString::number(frames));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Samples that are not finite numbers spread through any effect that sums them: reading
+// counts them in one warning, for the window as for each command, whether the file is
+// read in place or from a pipe.
+TEST(NonFiniteSamples, AreCountedInOneWarning) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("nan.wav");
+    std::vector<double> x(1000, 0.25);
+    x[10] = std::nan("");
+    x[500] = -INFINITY;
+    x[501] = INFINITY;
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, x));
+    const std::string warning =
+        path + " holds 3 samples that are not finite numbers (NaN or infinite)";
+    EXPECT_EQ(wav::readFile(path).warnings, std::vector<std::string>{warning});
+    const QString in = QString::fromStdString(path),
+                  out = QString::fromStdString(dir.file("o.wav"));
+    const QString expected = "wavfx-cli: warning: " + QString::fromStdString(warning) + "\n";
+    for (const QStringList& args :
+         {QStringList{"stats", in}, QStringList{"apply", "remove-dc", in, out},
+          QStringList{"apply", "echo", in, out}, QStringList{"apply", "snips", in, out},
+          QStringList{"apply", "reverse", in, out},
+          QStringList{"apply", "reverse", "--quiet", in, out}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, args.contains("--quiet") ? QString() : expected)
+            << args.join(' ').toStdString();
+    }
+    const Outcome r = shell("\"$0\" apply normalize - \"$2\" < \"$1\"", {in, out});
+    EXPECT_EQ(r.err, "wavfx-cli: warning: - holds 3 samples that are not finite numbers (NaN or "
+                     "infinite)\n");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "cli/block_size.h"
 #include "cli/input_sound.h"
 #include "cli/sliding_window.h"
-#include "cli/block_size.h"
 #include "cli/stream_apply.h"
 #include "wav/read_file.h"
 

@@ -653,6 +653,21 @@ class TestMainWindow : public QObject {
                             expected.size() * sizeof(double)) == 0);
     }
 
+    // The slider's lowest speed leaves nothing of the sound, and the window says so.
+    void anEmptyResultIsSaid() {
+        openThroughButton(sound);
+        get<QRadioButton>("radioButton_changespeed")->click();
+        get<QSlider>("horizontalSlider_speedChange")->setValue(0);
+        get<QPushButton>("pushButton_apply")->click();
+        QVERIFY(veffect.current().empty());
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QString("The result is empty: no sample is left at this speed"));
+        get<QSlider>("horizontalSlider_speedChange")->setValue(10);
+        get<QPushButton>("pushButton_apply")->click();
+        QCOMPARE(veffect.current().size(), vsamps.size());
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    }
+
     void randomSnipsShowsTheSecondsOfItsResult() {
         openThroughButton(longSound);
         get<QRadioButton>("radioButton_randomsnips")->click();
