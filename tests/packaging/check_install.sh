@@ -11,7 +11,7 @@ fail() { echo "install check: $*" >&2; exit 1; }
 for f in bin/wavfx bin/wavfx-cli share/applications/org.example.wavfx.desktop \
          share/icons/hicolor/scalable/apps/wavfx.svg share/man/man1/wavfx.1.gz \
          share/man/man1/wavfx-cli.1.gz share/metainfo/org.example.wavfx.metainfo.xml \
-         share/doc/wavfx/copyright share/doc/wavfx/changelog.gz \
+         share/doc/wavfx/copyright share/doc/wavfx/changelog.gz share/doc/wavfx-cli/copyright \
          share/bash-completion/completions/wavfx-cli; do
   [ -e "$prefix/$f" ] || fail "missing $f"
 done
