@@ -40,6 +40,20 @@ bool uncompressedContainer(int format) {
     }
 }
 
+// The frames a NIST header counts ("sample_count -i N", in its text): libsndfile takes
+// the length from the file's size instead and notes nothing of a cut.
+std::optional<std::uint64_t> nistSampleCount(int fd) {
+    char header[1025] = {};
+    const ssize_t got = ::pread(fd, header, sizeof header - 1, 0);
+    if (got <= 0)
+        return std::nullopt;
+    const char* field = std::strstr(header, "\nsample_count -i ");
+    unsigned long long count = 0;
+    if (!field || std::sscanf(field, "\nsample_count -i %llu", &count) != 1)
+        return std::nullopt;
+    return count;
+}
+
 } // namespace
 
 Reader::Reader(const std::string& path) {
@@ -72,7 +86,8 @@ Reader::Reader(const std::string& path) {
         error_ = sf_strerror(nullptr);
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
-    if (file_ && plainEncoding(info_.format) && uncompressedContainer(info_.format))
+    const bool nist = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST;
+    if (file_ && plainEncoding(info_.format) && (uncompressedContainer(info_.format) || nist))
         cutClaim_ = claimOfACutFile();
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
@@ -89,8 +104,13 @@ std::optional<std::uint64_t> Reader::claimedFrames() const {
 // M)". The data chunk's is the one that counts ("data", AIFF's "SSND", AU's "Data Size";
 // W64 and RF64 note only their whole file's, "riff" and "Riff size", whose data ends it):
 // a whole file's size alone may tell of another chunk cut off after complete data. What is missing,
-// in whole frames, is what the header claims beyond what the file holds.
+// in whole frames, is what the header claims beyond what the file holds. NIST's header
+// states its count in text.
 std::optional<std::uint64_t> Reader::claimOfACutFile() {
+    if ((info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST) {
+        const std::optional<std::uint64_t> counted = nistSampleCount(fd_.get());
+        return counted && *counted > std::uint64_t(info_.frames) ? counted : std::nullopt;
+    }
     char log[8192] = {};
     sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
     long long claimed = -1, actual = -1;

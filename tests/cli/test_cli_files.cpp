@@ -166,6 +166,10 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     const std::string cutFlac = dir_.file("cut.flac");
     ASSERT_TRUE(fixtures::writeSound(cutFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
     truncateTo(cutFlac, std::filesystem::file_size(cutFlac) / 2);
+    // NIST's header counts its samples in text, which libsndfile does not check.
+    const std::string cutNist = dir_.file("cut.nist");
+    ASSERT_TRUE(fixtures::writeSound(cutNist, SF_FORMAT_NIST | SF_FORMAT_PCM_16, 1, 44100, x));
+    truncateTo(cutNist, std::filesystem::file_size(cutNist) / 2);
     // An Ogg stream without its last pages, cut to 90 % and to half (which libsndfile
     // decodes to nothing at all), and a VOC file cut within its block: each knows it was
     // cut, not by how much.
@@ -187,8 +191,8 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     };
     for (const Case& c :
          {Case{open, Case::Whole}, Case{headerOnly, Case::Whole}, Case{cutFlac, Case::Claimed},
-          Case{cutWithoutACount[0], Case::Cut}, Case{cutWithoutACount[1], Case::Cut},
-          Case{cutWithoutACount[2], Case::Cut}}) {
+          Case{cutNist, Case::Claimed}, Case{cutWithoutACount[0], Case::Cut},
+          Case{cutWithoutACount[1], Case::Cut}, Case{cutWithoutACount[2], Case::Cut}}) {
         SCOPED_TRACE(c.path);
         const wav::ReadResult read = wav::readFile(c.path);
         ASSERT_TRUE(read.ok()) << read.error;
