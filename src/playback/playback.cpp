@@ -11,7 +11,7 @@ RtAudio::StreamOptions options;
 RtAudio::StreamParameters oParams;
 RTA rta;
 std::atomic<std::uint64_t> playPos{0};
-RtAudio dac(RtAudio::UNSPECIFIED);
+std::unique_ptr<RtAudio> dac;
 
 namespace {
 
@@ -90,9 +90,16 @@ void clearStreamFailure() {
     failing.store(false);
 }
 
+RtAudio& madeDac() {
+    if (!dac)
+        dac = std::make_unique<RtAudio>(RtAudio::UNSPECIFIED);
+    return *dac;
+}
+
 void openOutputStream() {
+    RtAudio& made = madeDac();
     if (rta.device == 0)
-        oParams.deviceId = dac.getDefaultOutputDevice();
-    dac.openStream(&oParams, nullptr, RTAUDIO_FLOAT64, rta.sampleRate, &rta.bufferFrames,
-                   &rtCallback, nullptr, &options, &errorCallback);
+        oParams.deviceId = made.getDefaultOutputDevice();
+    made.openStream(&oParams, nullptr, RTAUDIO_FLOAT64, rta.sampleRate, &rta.bufferFrames,
+                    &rtCallback, nullptr, &options, &errorCallback);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The settings of the one output stream: mono, 44100 Hz, 512-frame buffers requested,
@@ -20,7 +21,12 @@ struct RTA {
 extern RtAudio::StreamOptions options;
 extern RtAudio::StreamParameters oParams;
 extern RTA rta;
-extern RtAudio dac;
+// The one RtAudio object. Making it connects to the sound server, which may stall: it is
+// made by madeDac(), on the stream control's thread within its bound, never before main.
+// Null until then.
+extern std::unique_ptr<RtAudio> dac;
+// dac, made first when it is not yet; on the stream control's thread only.
+RtAudio& madeDac();
 
 // The samples the render callback plays, set before the stream is opened; nothing
 // plays until then.
@@ -50,5 +56,6 @@ std::string streamFailure();
 // Before the stream is opened again.
 void clearStreamFailure();
 
-// Opens the one output stream with the settings above; throws RtAudioError.
+// Opens the one output stream with the settings above, making dac first if need be;
+// throws RtAudioError.
 void openOutputStream();

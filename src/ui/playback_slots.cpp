@@ -10,8 +10,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -28,8 +30,8 @@ template <class Operation> std::string printingErrors(Operation operation) {
 
 std::string openStream() {
     const std::string error = printingErrors(openOutputStream);
-    if (!error.empty() && dac.isStreamOpen())
-        printingErrors([] { dac.closeStream(); });
+    if (!error.empty() && dac && dac->isStreamOpen())
+        printingErrors([] { dac->closeStream(); });
     return error;
 }
 
@@ -62,17 +64,28 @@ void MainWindow::showStreamMessage(const QString& message) {
     statusBar()->showMessage(message);
 }
 
+// The sound server is first asked for its devices, within the bound: one that does not
+// answer leaves the window without a stream, which Play opens later.
 void MainWindow::open_dac_stream() {
-    if (dac.isStreamOpen())
-        return;
-    if (dac.getDeviceCount() == 0) {
+    auto noDevice = std::make_shared<std::atomic<bool>>(false);
+    const StreamControl::Result counted = streamControl().run(
+        [noDevice] {
+            return printingErrors([&] {
+                madeDac().showWarnings(true);
+                noDevice->store(dac->getDeviceCount() == 0);
+            });
+        },
+        kStreamBound);
+    if (counted.outcome == StreamControl::Outcome::Done && noDevice->load()) {
         std::cout << "\nNo audio devices found!\n" << std::flush;
         std::exit(1);
     }
-    dac.showWarnings(true);
     playSamplesFrom(veffect);
-    showStreamOutcome(streamControl().run(openStream, kStreamBound),
-                      tr("Cannot open the sound output: %1"));
+    if (counted.outcome == StreamControl::Outcome::Done && counted.error.empty())
+        showStreamOutcome(streamControl().run(openStream, kStreamBound),
+                          tr("Cannot open the sound output: %1"));
+    else
+        showStreamOutcome(counted, tr("Cannot open the sound output: %1"));
 
     // A failure met while playing is told where the user looks.
     auto* watch = new QTimer(this);
@@ -93,14 +106,14 @@ void MainWindow::on_pushButton_Play_clicked() {
                           [] {
                               // A failed or never opened stream is opened afresh, with the
                               // settings it was first opened with.
-                              if (streamFailed() || !dac.isStreamOpen()) {
-                                  if (dac.isStreamOpen())
-                                      printingErrors([] { dac.closeStream(); });
+                              if (streamFailed() || !dac || !dac->isStreamOpen()) {
+                                  if (dac && dac->isStreamOpen())
+                                      printingErrors([] { dac->closeStream(); });
                                   clearStreamFailure();
                                   if (std::string error = openStream(); !error.empty())
                                       return error;
                               }
-                              return printingErrors([] { dac.startStream(); });
+                              return printingErrors([] { dac->startStream(); });
                           },
                           kStreamBound),
                       tr("Cannot play: %1"));
@@ -110,8 +123,8 @@ void MainWindow::on_pushButton_stop_clicked() {
     showStreamOutcome(streamControl().run(
                           [] {
                               return printingErrors([] {
-                                  if (dac.isStreamRunning())
-                                      dac.stopStream();
+                                  if (dac && dac->isStreamRunning())
+                                      dac->stopStream();
                               });
                           },
                           kStreamBound),
@@ -122,8 +135,8 @@ void MainWindow::close_dac_stream() {
     streamControl().run(
         [] {
             return printingErrors([] {
-                if (dac.isStreamOpen())
-                    dac.closeStream();
+                if (dac && dac->isStreamOpen())
+                    dac->closeStream();
             });
         },
         kStreamBound);

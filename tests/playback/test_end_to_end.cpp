@@ -69,11 +69,11 @@ class TestPlaybackEndToEnd : public QObject {
 
     static bool waitForStreamToStop(int ms) {
         for (int waited = 0; waited < ms; waited += 20) {
-            if (!dac.isStreamRunning())
+            if (!dac->isStreamRunning())
                 return true;
             QTest::qWait(20);
         }
-        return !dac.isStreamRunning();
+        return !dac->isStreamRunning();
     }
 
     // A PulseAudio server of this test's own, which it may kill, stop and start again;
@@ -181,8 +181,8 @@ class TestPlaybackEndToEnd : public QObject {
                                      x));
 
         MainWindow window;
-        QVERIFY(dac.isStreamOpen());
-        QVERIFY(!dac.isStreamRunning());
+        QVERIFY(dac->isStreamOpen());
+        QVERIFY(!dac->isStreamRunning());
         openThroughButton(window, path);
         window.findChild<QRadioButton*>("radioButton_reverse")->click();
         window.findChild<QPushButton*>("pushButton_apply")->click();
@@ -216,18 +216,18 @@ class TestPlaybackEndToEnd : public QObject {
         Capture capture(dir.filePath("capture-restart.raw"));
         play->click();
         QVERIFY(waitFor([] { return playPos.load() >= 4096; }, 10000));
-        QVERIFY(dac.isStreamRunning());
+        QVERIFY(dac->isStreamRunning());
         const std::uint64_t reached = playPos.load();
         QVERIFY(reached > 0 && reached < x.size());
         stop->click();
-        QVERIFY(!dac.isStreamRunning());
+        QVERIFY(!dac->isStreamRunning());
 
         play->click();
         QVERIFY(waitFor([] { return playPos.load() >= 4096; }, 10000));
-        QVERIFY(dac.isStreamRunning());
+        QVERIFY(dac->isStreamRunning());
         stop->click();
         stop->click(); // when nothing plays, nothing happens
-        QVERIFY(!dac.isStreamRunning());
+        QVERIFY(!dac->isStreamRunning());
         capture.waitForMore(4096);
         const std::vector<float> heard = capture.stop();
 
@@ -251,7 +251,7 @@ class TestPlaybackEndToEnd : public QObject {
         std::vector<double> x;
         const QString path = ramp(x, 60);
         MainWindow window;
-        QVERIFY(dac.isStreamOpen());
+        QVERIFY(dac->isStreamOpen());
         openThroughButton(window, path);
         auto* play = window.findChild<QPushButton*>("pushButton_Play");
         QString measured;
@@ -324,8 +324,8 @@ class TestPlaybackEndToEnd : public QObject {
         // What the stalled operations left is closed before the next test.
         streamControl().run(
             [] {
-                if (dac.isStreamOpen())
-                    dac.closeStream();
+                if (dac->isStreamOpen())
+                    dac->closeStream();
                 return std::string();
             },
             kStreamBound);
