@@ -8,7 +8,7 @@ shift || true
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWAVFX_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench window_echo >/dev/null
+cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench window_echo window_steps >/dev/null
 
 # Deterministic inputs: SoX's repeatable seed, no dither. Generated, never committed.
 data=bench/data
@@ -18,11 +18,12 @@ make_input() {
   [ -f "$data/$name" ] || sox -R -D -n "$@" "$data/$name" synth "${seconds[$name]}" whitenoise vol 0.5 dcshift 0.01
 }
 declare -A seconds=([ten-44100-1-16.wav]=600 [sixty-44100-1-16.wav]=3600
-                    [ten-44100-1-f64.wav]=600 [ten-44100-2-16.wav]=600)
+                    [ten-44100-1-f64.wav]=600 [ten-44100-2-16.wav]=600 [sixty-44100-2-16.wav]=3600)
 make_input ten-44100-1-16.wav -r 44100 -c 1 -b 16
 make_input sixty-44100-1-16.wav -r 44100 -c 1 -b 16
 make_input ten-44100-1-f64.wav -r 44100 -c 1 -e floating-point -b 64
 make_input ten-44100-2-16.wav -r 44100 -c 2 -b 16
+make_input sixty-44100-2-16.wav -r 44100 -c 2 -b 16
 
 inputs=("$@")
 [ ${#inputs[@]} -gt 0 ] || inputs=(ten-44100-1-16.wav ten-44100-1-f64.wav ten-44100-2-16.wav sixty-44100-1-16.wav)
@@ -59,3 +60,8 @@ for sound in quiet loud; do
   grep -a 'window answered' "$out/pty" | tr -d '\r' | sed 's/^/stderr to a pty, /'
   echo "  lines on the pty: $(grep -ac ' clipped ' "$out/pty" || true)"
 done
+
+# The window's steps on an hour of 16-bit stereo (635 MB): from each click until the
+# window answers again, with its resident memory.
+echo
+build-bench/bench/window_steps "$data/sixty-44100-2-16.wav" 2>/dev/null

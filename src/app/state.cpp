@@ -12,6 +12,7 @@
 SharedSamples vsamps;
 PublishedSamples veffect;
 SF_INFO mysfinfo{};
+Progress stepProgress;
 
 // The effects' parameters start where wavfx-cli's defaults are.
 namespace {
@@ -26,7 +27,7 @@ int snip_maxLen = kStart.snips.length;
 int snip_reps = kStart.snips.reps;
 
 Samples readWav(std::string path, std::string* error, std::vector<std::string>* warnings) {
-    wav::ReadResult read = wav::readFile(path);
+    wav::ReadResult read = wav::readFile(path, stepProgress);
     mysfinfo.frames = read.info.frames;
     mysfinfo.samplerate = read.info.samplerate;
     mysfinfo.channels = read.info.channels;
@@ -39,7 +40,7 @@ Samples readWav(std::string path, std::string* error, std::vector<std::string>* 
 }
 
 bool writeWav(std::string path, const Samples& samples, std::string* error) {
-    const std::string reason = wav::writeFile(path, samples);
+    const std::string reason = wav::writeFile(path, samples, stepProgress);
     if (error)
         *error = reason;
     return reason.empty();
@@ -50,7 +51,8 @@ namespace {
 // An effect of the samples as read, refused (std::bad_alloc) before it allocates a result
 // that memory cannot hold beside the samples and the result they replace.
 Samples applied(const EffectHandler& effect, const EffectSettings& settings) {
-    return applyEffect(effect, settings, vsamps, wav::memoryAvailable() / sizeof(double));
+    return applyEffect(effect, settings, vsamps, wav::memoryAvailable() / sizeof(double),
+                       stepProgress);
 }
 
 } // namespace

@@ -18,6 +18,9 @@ class QLabel;
 extern SharedSamples vsamps;     // the samples of the file opened last, as read
 extern PublishedSamples veffect; // the processed samples: played and saved
 extern SF_INFO mysfinfo;         // the header of the file opened last
+// Told how far readWav, an effect and writeWav are while they run, when set (the window
+// sets it around a step that may take a while).
+extern Progress stepProgress;
 
 // Effect parameters, written by the controls and read by the effects.
 extern double changeSpeed_rate;

@@ -1,5 +1,6 @@
 #include "effects/effect.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -36,7 +37,7 @@ const EffectHandler* findEffect(const std::string& name) {
 }
 
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
-                    std::uint64_t maxSamples) {
+                    std::uint64_t maxSamples, const Progress& progress) {
     std::optional<StatsSummary> measured;
     if (effect.measure != Measure::None)
         measured = summarize(in);
@@ -46,6 +47,13 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
         throw std::bad_alloc();
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
-    run->flow(0, out.size(), out.data(), sound);
+    // A run writes its result in any stretches, in order, with the same bits.
+    for (std::size_t done = 0; done < out.size();) {
+        const std::size_t stretch = std::min(kProgressSamples, out.size() - done);
+        run->flow(done, stretch, out.data() + done, sound);
+        done += stretch;
+        if (progress)
+            progress(double(done) / double(out.size()));
+    }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stats/stats_summary.h"
+#include "wav/progress.h"
 #include "wav/samples.h"
 
 #include <cstddef>
@@ -163,8 +164,9 @@ inline const std::string kEmptyResultWarning =
 // Applies an effect to a sound held in memory, at the rate every sound of the window
 // has. Throws std::bad_alloc, before it allocates, when the result would be longer than
 // `maxSamples`.
+// `progress`, when given, is told the part of the result written.
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
-                    std::uint64_t maxSamples = ~std::uint64_t(0));
+                    std::uint64_t maxSamples = ~std::uint64_t(0), const Progress& progress = {});
 
 // The handlers, one per file.
 extern const EffectHandler removeDcEffect;

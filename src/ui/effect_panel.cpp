@@ -5,13 +5,17 @@
 #include "app/state.h"
 #include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
+#include "ui/working_line.h"
 
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -88,6 +92,12 @@ void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
 
 void MainWindow::on_pushButton_apply_clicked() {
     BusyCursor busy;
+    const QList<QRadioButton*> effects = form->groupBox->findChildren<QRadioButton*>();
+    const auto chosen = std::find_if(effects.begin(), effects.end(),
+                                     [](const QRadioButton* radio) { return radio->isChecked(); });
+    WorkingLine working(statusBar(), tr("Applying %1 to %2")
+                                         .arg(chosen != effects.end() ? (*chosen)->text() : "")
+                                         .arg(form->label_filename->text()));
     try {
         switch (form->stackedWidget->currentIndex()) {
         case 0:

@@ -5,6 +5,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
 #include "ui/report_view.h"
+#include "ui/working_line.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,7 @@ void MainWindow::on_actionOpen_triggered() {
     // A file that cannot be read leaves the sound that is loaded, with the header it came
     // with, and says why.
     BusyCursor busy;
+    WorkingLine working(statusBar(), tr("Opening %1").arg(fileName));
     const SF_INFO previousInfo = mysfinfo;
     Samples samples;
     std::string error;
@@ -110,6 +112,7 @@ void MainWindow::on_actionSave_As_triggered() {
     if (fileName.isEmpty())
         return;
     BusyCursor busy;
+    WorkingLine working(statusBar(), tr("Saving %1").arg(fileName));
     std::string error;
     if (writeWav(localName(fileName), veffect.current(), &error))
         statusBar()->clearMessage();

@@ -16,7 +16,7 @@ constexpr std::size_t kGrowFrames = std::size_t(1) << 16;
 
 } // namespace
 
-ReadResult readFile(const std::string& path) {
+ReadResult readFile(const std::string& path, const Progress& progress) {
     Reader reader(path);
     ReadResult result;
     if (!reader.ok()) {
@@ -29,9 +29,21 @@ ReadResult readFile(const std::string& path) {
         if (!fitsInMemory(reader.framesHeld()))
             throw std::bad_array_new_length();
         samples.resize(std::size_t(reader.framesHeld()));
-        samples.resize(reader.read(samples.data(), samples.size()));
+        std::size_t got = 0;
+        for (std::size_t stretch; got < samples.size(); got += stretch) {
+            const std::size_t want = std::min(kProgressSamples, samples.size() - got);
+            stretch = reader.read(samples.data() + got, want);
+            if (progress && stretch > 0)
+                progress(double(got + stretch) / double(samples.size()));
+            if (stretch < want) {
+                got += stretch;
+                break;
+            }
+        }
+        samples.resize(got);
     } else {
         // A claim the data may not back: memory grows with what is read.
+        const std::optional<std::uint64_t> claim = reader.claimedFrames();
         for (;;) {
             const std::size_t held = samples.size();
             if (held + kGrowFrames > samples.capacity()) {
@@ -44,11 +56,15 @@ ReadResult readFile(const std::string& path) {
             samples.resize(held + kGrowFrames);
             const std::size_t got = reader.read(samples.data() + held, kGrowFrames);
             samples.resize(held + got);
+            if (progress && claim && *claim > 0)
+                progress(std::min(1.0, double(samples.size()) / double(*claim)));
             if (got < kGrowFrames)
                 break;
         }
         samples.shrink_to_fit();
     }
+    if (progress)
+        progress(1.0);
     result.info = reader.info();
     result.warnings = readWarnings(path, reader, samples.size());
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/progress.h"
 #include "wav/samples.h"
 
 #include <sndfile.h>
@@ -20,7 +21,8 @@ struct ReadResult {
 // Reads a whole file: one value per frame, every frame it delivers and no other. When
 // the file cannot be opened the result is empty, the info all zero and the error set.
 // Throws std::bad_alloc when the frames cannot be held in memory; the file is closed by
-// then.
-ReadResult readFile(const std::string& path);
+// then. `progress`, when given, is told the part of the frames read (of those the header
+// claims, where it claims any).
+ReadResult readFile(const std::string& path, const Progress& progress = {});
 
 } // namespace wav

@@ -5,6 +5,8 @@
 #include "wav/saved_format.h"
 #include "wav/stream_writer.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace wav {
@@ -49,10 +51,16 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                                  announce, keeping == Existing::Keep);
 }
 
-std::string writeFile(const std::string& path, const Samples& samples) {
+std::string writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
     const std::unique_ptr<Writer> writer =
         openWriter(path, savedFileInfo(samples.size()), samples.size());
-    writer->write(samples.data(), samples.size());
+    for (std::size_t done = 0; done < samples.size() && writer->error().empty();) {
+        const std::size_t stretch = std::min(kProgressSamples, samples.size() - done);
+        writer->write(samples.data() + done, stretch);
+        done += stretch;
+        if (progress)
+            progress(double(done) / double(samples.size()));
+    }
     return writer->commit();
 }
 

@@ -1,7 +1,9 @@
 #include "app/debug_lines.h"
 #include "app/state.h"
 
+#include "effects/effects.h"
 #include "wav/read_file.h"
+#include "wav/write_file.h"
 
 #include "effect_parameters.h"
 #include "fixtures.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 
 using fixtures::samples;
@@ -178,6 +181,41 @@ TEST_F(State, RandomSnipsShowsItsSecondsAndCount) {
     EXPECT_EQ(seenLines[seenLines.size() - 2], "29999  clipped ");
     EXPECT_EQ(seenLines.back(), "count  0   0");
     vsamps.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Open's read, every effect and Save As tell how far they are while they run, and give
+// the same bits as they do untold.
+TEST_F(State, LongStepsTellHowFarTheyAre) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("long.wav");
+    const Samples noise = fixtures::noise(3'000'000, 2);
+    ASSERT_EQ(wav::writeFile(path, noise), "");
+    std::vector<double> told;
+    stepProgress = [&](double part) { told.push_back(part); };
+    auto tellsItsWay = [&](const char* step) {
+        EXPECT_GT(told.size(), 1u) << step;
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << step;
+        EXPECT_GT(told.front(), 0.0) << step;
+        EXPECT_EQ(told.back(), 1.0) << step;
+        told.clear();
+    };
+    vsamps = readWav(path);
+    tellsItsWay("read");
+    EXPECT_EQ(values(vsamps), values(noise));
+    doChangeSpeed(0.7);
+    tellsItsWay("Change speed");
+    EXPECT_EQ(values(veffect.current()), values(changeSpeed(noise, 0.7)));
+    doRemoveDC();
+    tellsItsWay("Remove DC");
+    EXPECT_EQ(values(veffect.current()), values(removeDc(noise)));
+    ASSERT_TRUE(writeWav(dir.file("saved.wav"), veffect.current()));
+    tellsItsWay("save");
+    EXPECT_EQ(values(wav::readFile(dir.file("saved.wav")).samples), values(removeDc(noise)));
+    stepProgress = nullptr;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/state.h"
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
+#include "ui/working_line.h"
 #include "wav/read_file.h"
 #include "wav/sfinfo_report.h"
 #include "wav/write_file.h"
@@ -28,6 +29,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <cstring>
@@ -665,6 +667,32 @@ class TestMainWindow : public QObject {
         get<QSlider>("horizontalSlider_speedChange")->setValue(10);
         get<QPushButton>("pushButton_apply")->click();
         QCOMPARE(veffect.current().size(), vsamps.size());
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    }
+
+    // A step that runs long says in the status bar what it does and how far it is, the
+    // window repainting meanwhile; the word goes once the step is done. (The line shows
+    // at once here, where it waits a second in use.)
+    void longStepsSayHowFarTheyAre() {
+        const auto showAfter = WorkingLine::showAfter;
+        WorkingLine::showAfter = std::chrono::milliseconds(0);
+        QStringList seen;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            const QString message = window->statusBar()->currentMessage();
+            if (!message.isEmpty() && !seen.contains(message))
+                seen << message;
+        });
+        watch.start(0);
+        openThroughButton(sound);
+        get<QRadioButton>("radioButton_echo")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        saveThroughButton(dir.filePath("saved while watched.wav"));
+        watch.stop();
+        WorkingLine::showAfter = showAfter;
+        QCOMPARE(seen,
+                 (QStringList{"Opening " + sound + ": 100%", "Applying Echo to " + sound + ": 100%",
+                              "Saving " + dir.filePath("saved while watched.wav") + ": 100%"}));
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
     }
 
