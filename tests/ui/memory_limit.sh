@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Runs the window's memory test inside a memory cgroup of its own, made below this
-# process's own cgroup (v1's memory controller, or v2) and removed afterwards: the window
-# must refuse what the limit cannot hold, and go on, not be killed. Exits 77 (skipped)
-# where no such cgroup can be made (not root, a read-only /sys/fs/cgroup).
-#   memory_limit.sh TEST_MAIN_WINDOW
+# Runs a window test inside a memory cgroup of its own, limited to 400 MB, made below
+# this process's own cgroup (v1's memory controller, or v2) and removed afterwards: the
+# window must refuse what the limit cannot hold, and go on, not be killed. Exits 77
+# (skipped) where no such cgroup can be made (not root, a read-only /sys/fs/cgroup).
+#   memory_limit.sh COMMAND [ARG...]
 set -u
-test_program=$1
 limit=$((400 * 1024 * 1024))
 
 own_v1=$(sed -n 's/^[0-9]*:memory:\(.*\)$/\1/p' /proc/self/cgroup)
@@ -39,6 +38,6 @@ if [ "$set_limit" -eq 0 ]; then
   echo "cannot set a memory limit in $group: skipped"
   exit 77
 fi
-# The test runs in the cgroup; this script stays outside it, so that it can remove it.
-( echo "$BASHPID" > "$group/cgroup.procs" &&
-  exec env WAVFX_MEMORY_LIMIT=$limit "$test_program" openAndApplyWithinAMemoryLimit )
+# The test runs in the cgroup; this script stays outside it, so that it can remove it
+# (once every process of the test has ended).
+( echo "$BASHPID" > "$group/cgroup.procs" && exec env WAVFX_MEMORY_LIMIT=$limit "$@" )

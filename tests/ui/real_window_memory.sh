@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real program, in a memory limit it is started in (memory_limit.sh), asked to open
+# an hour of 16-bit sound, whose samples as doubles (1.27 GB) the limit cannot hold: it
+# refuses the file and goes on, not killed for memory, and Quit ends it with status 0.
+#   real_window_memory.sh WAVFX AUDIO_SERVER_SCRIPT
+set -euo pipefail
+wavfx=$1
+server_script=$2
+dir=$(mktemp -d)
+trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
+"$server_script" start "$dir/audio" >/dev/null
+export PULSE_SERVER=unix:$dir/audio/native
+# A WAV header for 158,760,000 mono 16-bit frames, and that much data, sparse.
+frames=$((44100 * 3600))
+python3 - "$dir/hour.wav" "$frames" <<'PY'
+import struct, sys
+path, frames = sys.argv[1], int(sys.argv[2])
+data = frames * 2
+with open(path, "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" + struct.pack("<I", data))
+    f.truncate(44 + data)
+PY
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -euo pipefail
+  wavfx=$0 dir=$1
+  "$wavfx" >/dev/null 2>&1 &
+  pid=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1)
+  # Open, at its place in the fixed 800 x 600 form below the menu bar.
+  xdotool mousemove --window "$window" 726 338 click 1
+  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1
+  sleep 0.5
+  xdotool type "$dir/hour.wav"
+  xdotool key Return
+  sleep 3
+  kill -0 "$pid" 2>/dev/null || { wait "$pid" || echo "killed while opening: status $?"; exit 1; }
+  xdotool mousemove --window "$window" 726 538 click 1
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  status=0
+  wait "$pid" || status=$?
+  echo "an hour in a 400 MB limit: refused, Quit: status $status"
+  [ "$status" -eq 0 ]
+' "$wavfx" "$dir"
