@@ -17,17 +17,7 @@ mkfifo "$dir/pipe.wav"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   wavfx=$0 server=$(cat "$1/audio/pulse/pid") dir=$1
-  # Clicks a button at its place in the fixed 800 x 600 form, below the menu bar.
-  click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-  # Waits up to 10 s for the program to end; sets outcome to its status.
-  ended() {
-    local tenths=0
-    while kill -0 "$pid" 2>/dev/null && [ "$tenths" -lt 100 ]; do sleep 0.1; tenths=$((tenths + 1)); done
-    if [ "$tenths" -ge 100 ]; then
-      kill -KILL "$pid"; wait "$pid" || true; outcome="still running"; return
-    fi
-    local status=0; wait "$pid" || status=$?; outcome="status $status"
-  }
+  source "$2"
 
   kill -STOP "$server"
   start=$(date +%s%N)
@@ -41,29 +31,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   ! grep -q "No audio devices" "$dir/out" || { echo "start-up said: $(cat "$dir/out")"; exit 1; }
   sleep 0.5
   click 726 538
-  ended
+  waitForTheEnd
   [ "$outcome" = "status 0" ] || { echo "Quit after the server answered again: $outcome"; exit 1; }
   echo "start-up with a stalled server: window after $shown ms, Quit: $outcome"
 
   "$wavfx" >/dev/null 2>&1 &
   pid=$!
   window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1)
-  click 726 338
-  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1
-  sleep 0.5
-  # The dialog has the focus, in its file name field.
-  xdotool type "$dir/pipe.wav"
-  # Return again while the dialog shows: the completer of the name field may take the first.
-  for _ in 1 2 3; do
-    xdotool search --onlyvisible --name "Open File" >/dev/null 2>&1 || break
-    xdotool key Return
-    sleep 1
-  done
-  # The dialog took the name and is gone: Open has run on the pipe.
-  ! xdotool search --onlyvisible --name "Open File" >/dev/null 2>&1 ||
+  # Once the dialog has taken the name, Open has run on the pipe.
+  openThroughDialog "$dir/pipe.wav" ||
     { echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1; }
   click 726 538
-  ended
+  waitForTheEnd
   [ "$outcome" = "status 0" ] || { echo "Quit after opening a FIFO: $outcome"; exit 1; }
   echo "open of a FIFO nobody writes: Quit: $outcome"
-' "$wavfx" "$dir"
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh"

@@ -25,32 +25,16 @@ PY
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   wavfx=$0 dir=$1
+  source "$2"
   "$wavfx" >/dev/null 2>&1 &
   pid=$!
   window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1)
-  # Open and Quit, at their places in the fixed 800 x 600 form below the menu bar.
-  xdotool mousemove --window "$window" 726 338 click 1
-  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1
-  sleep 0.5
-  xdotool type "$dir/hour.wav"
-  # Return again while the dialog shows: the completer of the name field may take the first.
-  for _ in 1 2 3; do
-    xdotool search --onlyvisible --name "Open File" >/dev/null 2>&1 || break
-    xdotool key Return
-    sleep 1
-  done
-  ! xdotool search --onlyvisible --name "Open File" >/dev/null 2>&1 ||
+  openThroughDialog "$dir/hour.wav" ||
     { echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1; }
   sleep 3
   kill -0 "$pid" 2>/dev/null || { wait "$pid" || echo "killed while opening: status $?"; exit 1; }
-  xdotool mousemove --window "$window" 726 538 click 1
-  tenths=0
-  while kill -0 "$pid" 2>/dev/null && [ "$tenths" -lt 100 ]; do sleep 0.1; tenths=$((tenths + 1)); done
-  if [ "$tenths" -ge 100 ]; then
-    kill -KILL "$pid"; echo "an hour in a 400 MB limit: Quit did not end it in 10 s"; exit 1
-  fi
-  status=0
-  wait "$pid" || status=$?
-  echo "an hour in a 400 MB limit: refused, Quit: status $status"
-  [ "$status" -eq 0 ]
-' "$wavfx" "$dir"
+  click 726 538
+  waitForTheEnd
+  echo "an hour in a 400 MB limit: refused, Quit: $outcome"
+  [ "$outcome" = "status 0" ]
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh"

@@ -1,0 +1,49 @@
+# Drives the real window on a display with xdotool, as a user would; sourced by the
+# real-window tests, which set window (its X window) and pid (its process).
+
+# Clicks at a place of the fixed 800 x 600 form, below the menu bar: Open 726 338,
+# Quit 726 538.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+dialogShows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# Clicks Open and gives the file dialog a name; false when the dialog never took it.
+# A slow program (a sanitizer build) may miss the first keys, and the completer of the
+# name field may take a Return: the name is typed again, and Return pressed again,
+# while the dialog shows.
+openThroughDialog() {
+  click 726 338
+  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1 || return 1
+  for _ in 1 2 3 4; do
+    sleep 1
+    dialogShows "Open File" || return 0
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$1"
+    sleep 0.5
+    for _ in 1 2; do
+      dialogShows "Open File" || return 0
+      xdotool key Return
+      sleep 1
+    done
+  done
+  ! dialogShows "Open File"
+}
+
+# Waits up to 10 s for the program to end; sets outcome to "status N", or to "still
+# running" (and kills it).
+waitForTheEnd() {
+  local tenths=0
+  while kill -0 "$pid" 2>/dev/null && [ "$tenths" -lt 100 ]; do
+    sleep 0.1
+    tenths=$((tenths + 1))
+  done
+  if [ "$tenths" -ge 100 ]; then
+    kill -KILL "$pid"
+    wait "$pid" || true
+    outcome="still running"
+    return
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  outcome="status $status"
+}
