@@ -73,10 +73,9 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
                                            : "its spool file ended early");
         return;
     }
-    if (from != position_ && !file_->seek(from))
+    if (from != file_->position() && !file_->seek(from))
         throw std::runtime_error("cannot seek to frame " + std::to_string(from));
     const std::size_t got = file_->read(out, count, layout());
-    position_ = from + got;
     if (got < count)
         endedEarly(from + got);
 }
@@ -94,9 +93,8 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
             if (progress && frames_ > 0)
                 progress(double(read) / double(frames_));
         });
-    position_ = together ? summaries.front().samples / channels_ : summaries.front().samples;
-    if (position_ < frames_)
-        endedEarly(position_);
+    if (file_->position() < frames_)
+        endedEarly(file_->position());
     return summaries;
 }
 
@@ -107,7 +105,5 @@ std::string InputSound::nonFiniteWarning(const std::string& name) const {
 std::optional<double> InputSound::highestOf16BitMono() {
     if (!file_ || channels_ != 1)
         return std::nullopt;
-    // The file is read from its start to wherever it ends; the next read seeks.
-    position_ = frames_ + 1;
     return file_->highestOf16BitMono();
 }

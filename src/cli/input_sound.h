@@ -62,7 +62,6 @@ class InputSound {
     wav::Reader::Layout layout() const;
 
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
-    std::uint64_t position_ = 0;      // where the next read of file_ starts
     wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
     InputSoundOptions::Measuring measuring_;
     std::optional<std::vector<StatsSummary>> spooledSummaries_;

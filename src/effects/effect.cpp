@@ -1,6 +1,5 @@
 #include "effects/effect.h"
 
-#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -48,12 +47,9 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
     // A run writes its result in any stretches, in order, with the same bits.
-    for (std::size_t done = 0; done < out.size();) {
-        const std::size_t stretch = std::min(kProgressSamples, out.size() - done);
-        run->flow(done, stretch, out.data() + done, sound);
-        done += stretch;
-        if (progress)
-            progress(double(done) / double(out.size()));
-    }
+    inStretches(out.size(), progress, [&](std::size_t from, std::size_t count) {
+        run->flow(from, count, out.data() + from, sound);
+        return count;
+    });
     return out;
 }

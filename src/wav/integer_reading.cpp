@@ -58,6 +58,7 @@ std::optional<double> Reader::highestOf16BitMono() {
         if (got < kShortBlockFrames)
             break;
     }
+    position_ = frames;
     if (frames != framesHeld())
         return std::nullopt;
     if (frames == 0)

@@ -29,18 +29,10 @@ ReadResult readFile(const std::string& path, const Progress& progress) {
         if (!fitsInMemory(reader.framesHeld()))
             throw std::bad_array_new_length();
         samples.resize(std::size_t(reader.framesHeld()));
-        std::size_t got = 0;
-        for (std::size_t stretch; got < samples.size(); got += stretch) {
-            const std::size_t want = std::min(kProgressSamples, samples.size() - got);
-            stretch = reader.read(samples.data() + got, want);
-            if (progress && stretch > 0)
-                progress(double(got + stretch) / double(samples.size()));
-            if (stretch < want) {
-                got += stretch;
-                break;
-            }
-        }
-        samples.resize(got);
+        samples.resize(
+            inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {
+                return reader.read(samples.data() + from, count);
+            }));
     } else {
         // A claim the data may not back: memory grows with what is read.
         const std::optional<std::uint64_t> claim = reader.claimedFrames();

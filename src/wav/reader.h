@@ -54,6 +54,8 @@ class Reader {
     bool exact() const;
 
     int channels() const { return info_.channels; }
+    // The frame the next read starts at.
+    std::uint64_t position() const { return position_; }
     // Reads up to `frames` frames into `out`, mixed or interleaved; returns how many were
     // read (fewer at the end of what the file delivers).
     std::size_t read(double* out, std::size_t frames, Layout layout = Layout::Mixed);

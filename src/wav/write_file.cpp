@@ -5,8 +5,6 @@
 #include "wav/saved_format.h"
 #include "wav/stream_writer.h"
 
-#include <algorithm>
-
 #include <sys/stat.h>
 
 namespace wav {
@@ -54,13 +52,9 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
 std::string writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
     const std::unique_ptr<Writer> writer =
         openWriter(path, savedFileInfo(samples.size()), samples.size());
-    for (std::size_t done = 0; done < samples.size() && writer->error().empty();) {
-        const std::size_t stretch = std::min(kProgressSamples, samples.size() - done);
-        writer->write(samples.data() + done, stretch);
-        done += stretch;
-        if (progress)
-            progress(double(done) / double(samples.size()));
-    }
+    inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {
+        return writer->write(samples.data() + from, count) ? count : 0;
+    });
     return writer->commit();
 }
 

@@ -21,9 +21,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
 
   kill -STOP "$server"
   start=$(date +%s%N)
-  "$wavfx" >"$dir/out" 2>/dev/null &
-  pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1) || true
+  startWavfx "$dir/out"
   shown=$(( ($(date +%s%N) - start) / 1000000 ))
   kill -CONT "$server"
   [ -n "$window" ] || { echo "start-up with a stalled server: no window after 10 s"; exit 1; }
@@ -35,12 +33,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ "$outcome" = "status 0" ] || { echo "Quit after the server answered again: $outcome"; exit 1; }
   echo "start-up with a stalled server: window after $shown ms, Quit: $outcome"
 
-  "$wavfx" >/dev/null 2>&1 &
-  pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1)
+  startWavfx /dev/null
   # Once the dialog has taken the name, Open has run on the pipe.
-  openThroughDialog "$dir/pipe.wav" ||
-    { echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1; }
+  openThroughDialog "$dir/pipe.wav"
   click 726 538
   waitForTheEnd
   [ "$outcome" = "status 0" ] || { echo "Quit after opening a FIFO: $outcome"; exit 1; }

@@ -26,11 +26,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   wavfx=$0 dir=$1
   source "$2"
-  "$wavfx" >/dev/null 2>&1 &
-  pid=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1)
-  openThroughDialog "$dir/hour.wav" ||
-    { echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1; }
+  startWavfx /dev/null
+  openThroughDialog "$dir/hour.wav"
   sleep 3
   kill -0 "$pid" 2>/dev/null || { wait "$pid" || echo "killed while opening: status $?"; exit 1; }
   click 726 538

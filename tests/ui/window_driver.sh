@@ -1,5 +1,13 @@
 # Drives the real window on a display with xdotool, as a user would; sourced by the
-# real-window tests, which set window (its X window) and pid (its process).
+# real-window tests, which set wavfx (the program).
+
+# Starts the program, its standard output to $1, and waits up to 10 s for its window;
+# sets pid, and window (empty when none showed).
+startWavfx() {
+  "$wavfx" >"$1" 2>/dev/null &
+  pid=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --class wavfx 2>/dev/null | head -1) || true
+}
 
 # Clicks at a place of the fixed 800 x 600 form, below the menu bar: Open 726 338,
 # Quit 726 538.
@@ -7,13 +15,15 @@ click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
 dialogShows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-# Clicks Open and gives the file dialog a name; false when the dialog never took it.
+# Clicks Open and gives the file dialog a name; ends the test, and the program, when the
+# dialog never took it.
 # A slow program (a sanitizer build) may miss the first keys, and the completer of the
 # name field may take a Return: the name is typed again, and Return pressed again,
 # while the dialog shows.
 openThroughDialog() {
   click 726 338
-  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1 || return 1
+  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1 ||
+    { echo "no file dialog after 10 s"; kill -KILL "$pid"; exit 1; }
   for _ in 1 2 3 4; do
     sleep 1
     dialogShows "Open File" || return 0
@@ -26,7 +36,8 @@ openThroughDialog() {
       sleep 1
     done
   done
-  ! dialogShows "Open File"
+  dialogShows "Open File" || return 0
+  echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1
 }
 
 # Waits up to 10 s for the program to end; sets outcome to "status N", or to "still
