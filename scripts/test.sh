@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds wavfx twice (optimised, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test of both builds.
+# Installs what is missing, then builds and tests wavfx four ways: every test of an
+# optimised build and of an AddressSanitizer + UndefinedBehaviorSanitizer build, the
+# threaded parts under ThreadSanitizer, and the fuzz targets (clang, libFuzzer) for a
+# bounded time from their corpus after every input that once failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

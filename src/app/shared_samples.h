@@ -24,10 +24,6 @@ class SharedSamples {
 
     std::size_t size() const { return samples_->size(); }
     bool empty() const { return samples_->empty(); }
-    const double* data() const { return samples_->data(); }
-    double operator[](std::size_t i) const { return (*samples_)[i]; }
-    Samples::const_iterator begin() const { return samples_->begin(); }
-    Samples::const_iterator end() const { return samples_->end(); }
 
   private:
     std::shared_ptr<const Samples> samples_;

@@ -46,46 +46,41 @@ bool writeWav(std::string path, const Samples& samples, std::string* error) {
     return reason.empty();
 }
 
-namespace {
-
-// An effect of the samples as read, refused (std::bad_alloc) before it allocates a result
-// that memory cannot hold beside the samples and the result they replace.
-Samples applied(const EffectHandler& effect, const EffectSettings& settings) {
-    return applyEffect(effect, settings, vsamps, wav::memoryAvailable() / sizeof(double),
-                       stepProgress);
+void applyToRead(const EffectHandler& effect, const EffectSettings& settings,
+                 const std::function<void(const Samples&)>& published) {
+    veffect.publish(applyEffect(effect, settings, vsamps, wav::memoryAvailable() / sizeof(double),
+                                stepProgress));
+    if (published)
+        published(veffect.current());
 }
 
-} // namespace
-
-void doRemoveDC() { veffect.publish(applied(removeDcEffect, {})); }
+void doRemoveDC() { applyToRead(removeDcEffect, {}); }
 void doNormalize(double targetDb) {
-    veffect.publish(applied(normalizeEffect, with(&EffectSettings::normalizeDb, targetDb)));
+    applyToRead(normalizeEffect, with(&EffectSettings::normalizeDb, targetDb));
 }
 void doAmplify(double target) {
-    veffect.publish(applied(amplifyEffect, with(&EffectSettings::amplifyPeak, target)));
+    applyToRead(amplifyEffect, with(&EffectSettings::amplifyPeak, target));
 }
-void doReverse() { veffect.publish(applied(reverseEffect, {})); }
+void doReverse() { applyToRead(reverseEffect, {}); }
 
 void doEchos() {
-    Samples out = applied(echoEffect,
-                          with(&EffectSettings::echo, EchoParams{echo_num, echo_delay, echo_damp}));
-    DebugLines::Mask above = DebugLines::above(out, 1.0);
-    veffect.publish(std::move(out));
-    debugLines().postClipped(std::move(above));
+    applyToRead(echoEffect,
+                with(&EffectSettings::echo, EchoParams{echo_num, echo_delay, echo_damp}),
+                [](const Samples& out) { debugLines().postClipped(DebugLines::above(out, 1.0)); });
 }
 
 void doChangeSpeed(double rate) {
-    veffect.publish(applied(speedEffect, with(&EffectSettings::speedRate, rate)));
+    applyToRead(speedEffect, with(&EffectSettings::speedRate, rate));
 }
 
 void doRandomSnips(QLabel* label, const RandomInt& randomInt) {
     EffectSettings settings = with(&EffectSettings::snips, SnipParams{snip_maxLen, snip_reps});
     settings.randomInt = randomInt;
-    Samples out = applied(snipsEffect, settings);
-    const int count = static_cast<int>(out.size());
-    label->setNum(count / 44100.0);
-    const quint64 size = out.size();
-    veffect.publish(std::move(out));
-    // After the lines of an Echo applied before it.
-    debugLines().post([count, size] { qDebug() << "count " << count << " " << size; });
+    applyToRead(snipsEffect, settings, [label](const Samples& out) {
+        const int count = static_cast<int>(out.size());
+        label->setNum(count / kSampleRate);
+        const quint64 size = out.size();
+        // After the lines of an Echo applied before it.
+        debugLines().post([count, size] { qDebug() << "count " << count << " " << size; });
+    });
 }

@@ -7,6 +7,7 @@
 
 #include <sndfile.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ Samples readWav(std::string path, std::string* error = nullptr,
 // Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
 // `error`, when given, receives the reason of a failure.
 bool writeWav(std::string path, const Samples& samples, std::string* error = nullptr);
+
+// Applies an effect to vsamps and publishes its result as veffect; `published`, when
+// given, is then handed the result. Throws std::bad_alloc, before it allocates, when the
+// result would not fit in memory beside the samples it replaces.
+void applyToRead(const EffectHandler& effect, const EffectSettings& settings,
+                 const std::function<void(const Samples&)>& published = {});
 
 // The effects, from vsamps into veffect.
 void doRemoveDC();

@@ -56,12 +56,13 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
     };
     while (next < command.inputs.size() || !running.empty()) {
         for (; running.size() < jobs && next < command.inputs.size(); ++next) {
-            std::string error;
             if (keptByNoClobber(command, outputs[next])) {
                 tellReport(command, skippedReport(command.inputs[next], outputs[next]), out, err);
                 ++skipped, ++ended;
-            } else if (!startJob(command, next, outputs[next], running, out, err, error)) {
-                reportFailure(next, "start a job for", error);
+            } else if (const wav::Failure failure =
+                           startJob(command, next, outputs[next], running, out, err);
+                       !failure.empty()) {
+                reportFailure(next, "start a job for", failure);
                 ++ended;
             }
         }

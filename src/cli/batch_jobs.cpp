@@ -102,13 +102,11 @@ std::size_t jobsWithinDescriptorLimit(std::size_t wanted) {
     return std::max<std::size_t>(1, std::min(wanted, room));
 }
 
-bool startJob(const CliCommand& command, std::size_t input, const std::string& output,
-              std::vector<Job>& running, std::ostream& out, std::ostream& err, std::string& error) {
+wav::Failure startJob(const CliCommand& command, std::size_t input, const std::string& output,
+                      std::vector<Job>& running, std::ostream& out, std::ostream& err) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return std::strerror(errno);
     wav::FileDescriptor batchEnd(ends[0]), jobEnd(ends[1]);
     out.flush();
     err.flush();
@@ -129,11 +127,9 @@ bool startJob(const CliCommand& command, std::size_t input, const std::string& o
         running.push_back({input, pid, std::move(batchEnd), 0, {}});
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (pid < 0) {
-        error = std::strerror(forkErrno);
-        return false;
-    }
-    return true;
+    if (pid < 0)
+        return std::strerror(forkErrno);
+    return {};
 }
 
 void watchJobs(std::vector<Job>& running, int milliseconds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/cli_args.h"
+#include "wav/failures.h"
 #include "wav/file_descriptor.h"
 
 #include <cstddef>
@@ -35,9 +36,9 @@ std::size_t jobsWithinDescriptorLimit(std::size_t wanted);
 
 // Starts the job of input `input`, writing `output` and telling its report on `out` and
 // `err`. The signals that end a run are held from the fork until the job is registered
-// to receive them. False, with the reason in `error`, when no process could be started.
-bool startJob(const CliCommand& command, std::size_t input, const std::string& output,
-              std::vector<Job>& running, std::ostream& out, std::ostream& err, std::string& error);
+// to receive them. Fails when no process could be started.
+wav::Failure startJob(const CliCommand& command, std::size_t input, const std::string& output,
+                      std::vector<Job>& running, std::ostream& out, std::ostream& err);
 
 // Takes in what the jobs told, waiting up to `milliseconds` for the first word.
 void watchJobs(std::vector<Job>& running, int milliseconds);

@@ -2,7 +2,9 @@
 
 #include "cli/messages.h"
 #include "wav/file_io.h"
+#include "wav/format_table.h"
 #include "wav/output_format.h"
+#include "wav/samples.h"
 
 #include <map>
 
@@ -35,7 +37,7 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
                    "' would both be saved as '" + printable(outputs[i]) + "'";
         if (command.encoding)
             if (const auto container = wav::containerOfName(outputs[i]);
-                container && !wav::holds(*container, *command.encoding, 1, 44100))
+                container && !wav::holds(*container, *command.encoding, 1, kSampleRateHz))
                 return wav::containerName(*container) + " cannot hold " +
                        wav::encodingWidth(*command.encoding) + " samples ('" +
                        printable(outputs[i]) + "')";

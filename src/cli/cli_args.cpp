@@ -1,14 +1,13 @@
 #include "cli/cli_args.h"
 
 #include "cli/number_text.h"
+#include "wav/format_table.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <utility>
-
-#include <sndfile.h>
 
 namespace {
 
@@ -57,17 +56,10 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
         return {};
     }
     if (name == "--encoding") {
-        static const std::pair<const char*, int> encodings[] = {{"pcm16", SF_FORMAT_PCM_16},
-                                                                {"pcm24", SF_FORMAT_PCM_24},
-                                                                {"pcm32", SF_FORMAT_PCM_32},
-                                                                {"float", SF_FORMAT_FLOAT},
-                                                                {"double", SF_FORMAT_DOUBLE}};
-        for (const auto& [word, encoding] : encodings)
-            if (value == word) {
-                command.encoding = encoding;
-                return {};
-            }
-        return "--encoding needs one of pcm16, pcm24, pcm32, float, double, not '" + value + "'";
+        command.encoding = wav::encodingNamed(value);
+        if (!command.encoding)
+            return "--encoding needs one of " + wav::encodingWords(", ") + ", not '" + value + "'";
+        return {};
     }
     if (name == "-j" || name == "--jobs") {
         const auto jobs = parseNumber<unsigned>(value);
@@ -182,6 +174,10 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     if (verb == "--list-effects") {
         command.kind = CliCommand::Kind::EffectTable;
         return args.size() == 1 ? CliParse{command, {}} : fail("--list-effects takes no arguments");
+    }
+    if (verb == "--list-formats") {
+        command.kind = CliCommand::Kind::FormatTable;
+        return args.size() == 1 ? CliParse{command, {}} : fail("--list-formats takes no arguments");
     }
     if (verb == "--version") {
         command.kind = CliCommand::Kind::Version;

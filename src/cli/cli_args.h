@@ -8,7 +8,7 @@
 
 // What one run of wavfx-cli is asked to do.
 struct CliCommand {
-    enum class Kind { Help, Version, EffectTable, Info, Stats, Apply };
+    enum class Kind { Help, Version, EffectTable, FormatTable, Info, Stats, Apply };
     Kind kind = Kind::Help;
     bool json = false;                     // JSON Lines: a report, or a line a file applied
     bool quiet = false;                    // no progress line, no warnings

@@ -18,6 +18,9 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     case CliCommand::Kind::EffectTable:
         out << effectTable();
         return 0;
+    case CliCommand::Kind::FormatTable:
+        out << formatTable();
+        return 0;
     case CliCommand::Kind::Version:
         out << "wavfx-cli " << WAVFX_VERSION << '\n';
         return 0;

@@ -3,19 +3,21 @@
 #include "cli/block_size.h"
 #include "cli/measure_file.h"
 #include "stats/channel_summaries.h"
+#include "wav/failures.h"
 #include "wav/file_io.h"
 #include "wav/read_warnings.h"
 #include "wav/unnamed_file.h"
 
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
                        InputSoundOptions options)
     : measuring_(options.measuring) {
     wav::Reader reader(path);
     if (!reader.ok())
-        throw std::runtime_error(reader.error());
+        throw wav::ReadFailed(reader.error());
     info_ = reader.info();
     channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
     if (reader.exact()) {
@@ -35,10 +37,10 @@ wav::Reader::Layout InputSound::layout() const {
 
 // Every frame the file delivers, decoded once, forwards.
 void InputSound::spool(wav::Reader& reader) {
-    std::string error;
-    spool_ = wav::unnamedTemporaryFile(error);
-    if (!spool_.valid())
-        throw std::runtime_error(error);
+    wav::Made<wav::FileDescriptor> made = wav::unnamedTemporaryFile();
+    if (!made.failure.empty())
+        throw wav::ReadFailed(made.failure);
+    spool_ = std::move(made.value);
     using Measuring = InputSoundOptions::Measuring;
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
@@ -49,7 +51,7 @@ void InputSound::spool(wav::Reader& reader) {
         kBlockFrames,
         [&](const double* block, std::size_t count) {
             if (!wav::writeFully(spool, block, count * channels * sizeof(double)))
-                throw std::runtime_error(wav::systemError("cannot spool it to a temporary file"));
+                throw wav::ReadFailed(wav::systemError("cannot spool it to a temporary file"));
             if (summaries)
                 summaries->add(block, count);
         },
@@ -60,7 +62,7 @@ void InputSound::spool(wav::Reader& reader) {
 
 void InputSound::endedEarly(std::uint64_t delivered) const {
     const std::string why = file_->readError();
-    throw std::runtime_error(why.empty() ? "it ended after " + std::to_string(delivered) + " of " +
+    throw wav::ReadFailed(why.empty() ? "it ended after " + std::to_string(delivered) + " of " +
                                                std::to_string(frames_) + " frames while it was read"
                                          : why);
 }
@@ -69,12 +71,12 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
     if (spool_.valid()) {
         const std::size_t frameBytes = channels_ * sizeof(double);
         if (!wav::readFullyAt(spool_.get(), out, count * frameBytes, off_t(from * frameBytes)))
-            throw std::runtime_error(errno ? wav::systemError("cannot read its spool file")
+            throw wav::ReadFailed(errno ? wav::systemError("cannot read its spool file")
                                            : "its spool file ended early");
         return;
     }
     if (from != file_->position() && !file_->seek(from))
-        throw std::runtime_error("cannot seek to frame " + std::to_string(from));
+        throw wav::ReadFailed("cannot seek to frame " + std::to_string(from));
     const std::size_t got = file_->read(out, count, layout());
     if (got < count)
         endedEarly(from + got);
@@ -86,7 +88,7 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
     if (!file_)
         throw std::logic_error("a spooled sound is measured as it is spooled, if at all");
     if (!file_->seek(0))
-        throw std::runtime_error("cannot seek to frame 0");
+        throw wav::ReadFailed("cannot seek to frame 0");
     const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
     const std::vector<StatsSummary> summaries =
         measureToEnd(*file_, layout(), together, [&](std::uint64_t read) {

@@ -41,7 +41,7 @@ class InputSound {
     // The file's own header.
     const SF_INFO& info() const { return info_; }
     // Reads frames [from, from + count), which must lie within frames(), channels()
-    // values a frame; throws std::runtime_error when they cannot be read.
+    // values a frame; throws wav::ReadFailed when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
     // The statistics summary of each channel, or of all samples together, as the options
     // asked: read once more from a file read in place, gathered while spooling

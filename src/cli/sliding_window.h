@@ -16,7 +16,7 @@ class SlidingWindow : public SoundSource {
     SlidingWindow(InputSound& sound, std::size_t capacity);
 
     // A span holding frames [from, to), with to - from <= capacity and to <= the
-    // sound's frames. Throws std::runtime_error when the frames cannot be read.
+    // sound's frames. Throws wav::ReadFailed when the frames cannot be read.
     SoundSpan cover(std::size_t from, std::size_t to) override;
 
   private:

@@ -6,6 +6,7 @@
 #include "cli/number_text.h"
 #include "cli/overlapped_writer.h"
 
+#include "wav/failures.h"
 #include "wav/file_io.h"
 #include "wav/output_format.h"
 #include "wav/sample_coding.h"
@@ -176,13 +177,13 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         format.channels = int(channels);
         format.frames = sf_count_t(length);
         report.written = format;
-    } catch (const std::bad_array_new_length&) {
-        report.fail("process", input, "the result would be too long to count");
+    } catch (const wav::ResultTooLong& e) {
+        report.fail("process", input, e.what());
     } catch (const std::bad_alloc&) {
         report.fail("process", input, "its samples do not fit in memory");
-    } catch (const std::runtime_error& e) {
+    } catch (const wav::ReadFailed& e) {
         report.fail("read", input, e.what());
-    } catch (const std::invalid_argument& e) {
+    } catch (const wav::SettingRefused& e) {
         report.fail("process", input, e.what());
     }
     return report;

@@ -1,7 +1,9 @@
 #include "cli/usage_text.h"
 
+#include "cli/format_names.h"
 #include "cli/number_text.h"
 #include "effects/effect.h"
+#include "wav/format_table.h"
 
 #include <algorithm>
 
@@ -31,14 +33,14 @@ std::string cliUsage() {
                                     read IN, apply EFFECT to each of its channels,
                                     save OUT with IN's channels, rate, container and
                                     encoding (OUT's extension may name another
-                                    container: .wav .flac .aiff .caf .w64 .au ...)
+                                    container: see below)
   wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
                                     the same for each IN, saved in DIR under its
-                                    name; N files at once (default: one per core);
-                                    DIR and its parents are made when missing
+                                    name; DIR and its parents are made when missing
+    -j, --jobs N        with --out-dir: N files at once (default: one per core)
     -n, --no-clobber    never replace an existing OUT (a batch skips it)
     --json              one JSON object a file done, skipped or failed
-    --encoding E        pcm16, pcm24, pcm32, float or double instead of IN's
+    --encoding E        )" + wav::encodingWords(", ") + R"( instead of IN's
     --as-window         the window's result: the mean of the channels, at
                         44100 Hz, saved as a mono 64-bit float WAV file
 )";
@@ -51,6 +53,9 @@ std::string cliUsage() {
         }
     }
     usage += R"(  wavfx-cli --help | --version
+
+OUT's extension names the container of its result:
+  )" + wav::extensionList() + R"(
 
 A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
 samples are rounded to the nearest step; those beyond the range are clipped and
@@ -73,5 +78,17 @@ std::string effectTable() {
             table += std::string("\t") + option.name + '\t' + option.placeholder + '\t' +
                      option.help + '\t' + rangeOf(option) + '\n';
     }
+    return table;
+}
+
+std::string formatTable() {
+    std::string table;
+    for (const wav::NamedContainer& named : wav::namedContainers()) {
+        table += std::string("container\t") + constantName(named.container) + '\t';
+        for (const char* extension : named.extensions)
+            table += std::string(extension) + (extension == named.extensions.back() ? "\n" : " ");
+    }
+    for (const wav::NamedEncoding& named : wav::namedEncodings())
+        table += std::string("encoding\t") + named.word + '\t' + constantName(named.encoding) + '\n';
     return table;
 }

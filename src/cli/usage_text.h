@@ -2,8 +2,8 @@
 
 #include <string>
 
-// The texts that describe wavfx-cli's commands, written from the effects' table so that
-// they cannot fall out of step with it.
+// The texts that describe wavfx-cli's commands, written from the effects' and the
+// formats' tables so that they cannot fall out of step with them.
 
 // The text of --help, with every effect and option.
 std::string cliUsage();
@@ -13,3 +13,9 @@ std::string cliUsage();
 // does; each of its options follows on a line of its own that starts with a tab, then
 // the flag, its placeholder, what it sets, and its range with its default.
 std::string effectTable();
+
+// The containers a result is written in and the encodings it may be asked for, one line
+// each, fields separated by tabs: "container", libsndfile's name for it and its
+// extensions separated by spaces; "encoding", the word --encoding takes and libsndfile's
+// name for it.
+std::string formatTable();

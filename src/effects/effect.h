@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stats/stats_summary.h"
+#include "wav/failures.h"
 #include "wav/progress.h"
 #include "wav/samples.h"
 
@@ -145,8 +146,8 @@ struct EffectHandler {
     std::vector<EffectOption> options;
     Reading reading;
     Measure measure; // what start() is given of the whole sound
-    // Checks the settings (std::invalid_argument for values the effect has no meaning
-    // for, std::bad_array_new_length for a result longer than memory can index) and
+    // Checks the settings (wav::SettingRefused for values the effect has no meaning for,
+    // wav::ResultTooLong for a result longer than memory can count) and
     // starts a run over a sound of n samples at `rate` samples a second.
     Start start;
 };

@@ -6,6 +6,9 @@
 // The seven effects as pure functions from the samples as read (and their parameters)
 // to the processed samples, each running its handler over the sound in memory. They
 // never change their input, never clamp a result, and give the same bits as wavfx-cli.
+// The window and wavfx-cli run the handlers themselves (applyEffect, the streamed
+// apply); these are for a caller that wants one effect of samples in memory, the tests
+// first among them.
 
 Samples removeDc(const Samples& in);
 Samples normalize(const Samples& in, double targetDb);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/published_samples.h"
+#include "wav/samples.h"
 
 #include <rtaudio/RtAudio.h>
 
@@ -13,7 +14,7 @@
 // the default output device.
 struct RTA {
     unsigned int bufferFrames = 512; // RtAudio writes back the count it granted
-    unsigned int sampleRate = 44100;
+    unsigned int sampleRate = kSampleRateHz;
     unsigned int device = 0; // 0: the default output device
     RTA();
 };

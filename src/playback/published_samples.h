@@ -11,7 +11,9 @@
 // announces the buffer it is reading, and the GUI thread lets go of a replaced buffer
 // only once no read of it can still be running. Ownership (shared, so that the samples
 // as read can be published without a copy) is the GUI thread's alone: the audio thread
-// never allocates, frees, counts references or waits for the GUI thread.
+// never allocates, frees or counts references, and takes no lock the GUI thread holds.
+// (The callback's one line on a buffer underflow goes to standard output, which can
+// block when that is a full pipe; nothing here waits for the GUI thread.)
 //
 // This relies on two things. The loads and stores of current_ and reading_ that have no
 // explicit order are sequentially consistent: publish's exchange and its load of

@@ -7,6 +7,10 @@
 // for bit wherever they are computed. The lowest and highest levels start from 0.0,
 // and nothing guards an empty sound: its mean and RMS are NaN and its peak is minus
 // infinity.
+//
+// The reports and the effects read a summary once (statsLines, the handlers' measure);
+// the get* functions, one measure a call, are the library's word for one figure of a
+// sound, which the tests and any other caller use.
 
 // 20 * log10(value / reference): an amplitude ratio in dB.
 double calc_dB(double value, double reference);

@@ -16,12 +16,28 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <map>
 #include <new>
 
 namespace {
 
 // The starting values, which three pages bring their controls back to.
 const EffectSettings kStart;
+
+// What Apply runs for each effect, with the values its page's controls hold. The pages
+// of the stack are the effects in the registry's order.
+using PageApply = void (*)(const MainWindowForm& form);
+const std::map<const EffectHandler*, PageApply> kPageApplies{
+    {&removeDcEffect, [](const MainWindowForm&) { doRemoveDC(); }},
+    {&normalizeEffect,
+     [](const MainWindowForm& form) { doNormalize(form.doubleSpinBox_normalize->value()); }},
+    {&amplifyEffect,
+     [](const MainWindowForm& form) { doAmplify(form.doubleSpinBox_amplify->value()); }},
+    {&reverseEffect, [](const MainWindowForm&) { doReverse(); }},
+    {&echoEffect, [](const MainWindowForm&) { doEchos(); }},
+    {&speedEffect, [](const MainWindowForm&) { doChangeSpeed(changeSpeed_rate); }},
+    {&snipsEffect, [](const MainWindowForm& form) { doRandomSnips(form.label_secondsval); }},
+};
 
 // Sets an effect parameter from its slider and shows it on the slider's value label.
 template <class T, class V> void setShown(T& parameter, V value, QLabel* label) {
@@ -99,31 +115,9 @@ void MainWindow::on_pushButton_apply_clicked() {
                                          .arg(chosen != effects.end() ? (*chosen)->text() : "")
                                          .arg(form->label_filename->text()));
     try {
-        switch (form->stackedWidget->currentIndex()) {
-        case 0:
-            doRemoveDC();
-            break;
-        case 1:
-            doNormalize(form->doubleSpinBox_normalize->value());
-            break;
-        case 2:
-            doAmplify(form->doubleSpinBox_amplify->value());
-            break;
-        case 3:
-            doReverse();
-            break;
-        case 4:
-            doEchos();
-            break;
-        case 5:
-            doChangeSpeed(changeSpeed_rate);
-            break;
-        case 6:
-            doRandomSnips(form->label_secondsval);
-            break;
-        default:
-            break;
-        }
+        const auto page = std::size_t(form->stackedWidget->currentIndex());
+        if (page < effectHandlers().size())
+            kPageApplies.at(effectHandlers()[page])(*form);
         const QString empty = QString::fromStdString(kEmptyResultWarning);
         const QString said = empty.left(1).toUpper() + empty.mid(1);
         if (veffect.current().empty() && !vsamps.empty())

@@ -1,12 +1,9 @@
 #include "wav/output_format.h"
 
+#include "wav/format_table.h"
 #include "wav/sample_coding.h"
 #include "wav/saved_format.h"
 #include "wav/write_file.h"
-
-#include <algorithm>
-#include <cctype>
-#include <utility>
 
 namespace wav {
 
@@ -46,28 +43,7 @@ int losslessFor(int encoding) {
     }
 }
 
-const std::pair<const char*, int> kExtensions[] = {
-    {"wav", SF_FORMAT_WAV},  {"wave", SF_FORMAT_WAV},  {"rf64", SF_FORMAT_RF64},
-    {"w64", SF_FORMAT_W64},  {"flac", SF_FORMAT_FLAC}, {"aiff", SF_FORMAT_AIFF},
-    {"aif", SF_FORMAT_AIFF}, {"aifc", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},
-    {"au", SF_FORMAT_AU},    {"snd", SF_FORMAT_AU},    {"ogg", SF_FORMAT_OGG},
-    {"oga", SF_FORMAT_OGG},  {"opus", SF_FORMAT_OGG},  {"mp3", SF_FORMAT_MPEG},
-};
-
 } // namespace
-
-std::optional<int> containerOfName(const std::string& path) {
-    const auto dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.')
-        return std::nullopt;
-    std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const auto& [name, container] : kExtensions)
-        if (extension == name)
-            return container;
-    return std::nullopt;
-}
 
 bool holds(int container, int encoding, int channels, int rate) {
     SF_INFO info{};

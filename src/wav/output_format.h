@@ -9,9 +9,6 @@
 // asked for.
 namespace wav {
 
-// The container a file name's extension asks for (".flac": FLAC), none for another.
-std::optional<int> containerOfName(const std::string& path);
-
 struct FormatChoice {
     SF_INFO info{};      // format, channels and rate of the result
     std::string refusal; // why the encoding asked for cannot be written there

@@ -27,7 +27,7 @@ ReadResult readFile(const std::string& path, const Progress& progress) {
     if (reader.exact()) {
         // libsndfile's count is what the file holds: one allocation.
         if (!fitsInMemory(reader.framesHeld()))
-            throw std::bad_array_new_length();
+            throw std::bad_alloc();
         samples.resize(std::size_t(reader.framesHeld()));
         samples.resize(
             inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/failures.h"
 #include "wav/progress.h"
 #include "wav/samples.h"
 
@@ -13,7 +14,7 @@ namespace wav {
 struct ReadResult {
     Samples samples;
     SF_INFO info{};
-    std::string error;                 // empty when the file was read
+    Failure error;                     // empty when the file was read
     std::vector<std::string> warnings; // a damaged file, a rate other than 44100 Hz
     bool ok() const { return error.empty(); }
 };

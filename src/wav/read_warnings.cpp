@@ -1,5 +1,7 @@
 #include "wav/read_warnings.h"
 
+#include "wav/samples.h"
+
 namespace wav {
 
 std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
@@ -10,7 +12,7 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
 
 std::string rateWarning(const std::string& name, int rate) {
     return name + " is " + std::to_string(rate) +
-           " Hz; wavfx measures, plays and saves at 44100 Hz";
+           " Hz; wavfx measures, plays and saves at " + std::to_string(kSampleRateHz) + " Hz";
 }
 
 std::string nonFiniteWarning(const std::string& name, const Reader& reader) {
@@ -33,7 +35,7 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
                            " frames; the rest is missing");
     if (const std::string notFinite = nonFiniteWarning(name, reader); !notFinite.empty())
         warnings.push_back(notFinite);
-    if (atTheWindowsRate && reader.ok() && reader.info().samplerate != 44100)
+    if (atTheWindowsRate && reader.ok() && reader.info().samplerate != kSampleRateHz)
         warnings.push_back(rateWarning(name, reader.info().samplerate));
     return warnings;
 }

@@ -1,5 +1,6 @@
 #include "wav/reader.h"
 
+#include "wav/cut_claims.h"
 #include "wav/file_io.h"
 #include "wav/quiet_decoders.h"
 #include "wav/sample_coding.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -40,20 +40,6 @@ bool uncompressedContainer(int format) {
     }
 }
 
-// The frames a NIST header counts ("sample_count -i N", in its text): libsndfile takes
-// the length from the file's size instead and notes nothing of a cut.
-std::optional<std::uint64_t> nistSampleCount(int fd) {
-    char header[1025] = {};
-    const ssize_t got = ::pread(fd, header, sizeof header - 1, 0);
-    if (got <= 0)
-        return std::nullopt;
-    const char* field = std::strstr(header, "\nsample_count -i ");
-    unsigned long long count = 0;
-    if (!field || std::sscanf(field, "\nsample_count -i %llu", &count) != 1)
-        return std::nullopt;
-    return count;
-}
-
 } // namespace
 
 Reader::Reader(const std::string& path) {
@@ -73,10 +59,12 @@ Reader::Reader(const std::string& path) {
     // libsndfile decodes few formats from a pipe or a FIFO: such a stream is first copied
     // whole into a file without a name, which it reads as any other.
     if (::lseek(fd, 0, SEEK_CUR) < 0) {
-        FileDescriptor copy = copyOfStream(fd, error_);
-        if (!copy.valid())
+        Made<FileDescriptor> copy = copyOfStream(fd);
+        if (!copy.failure.empty()) {
+            error_ = copy.failure;
             return;
-        fd_ = std::move(copy);
+        }
+        fd_ = std::move(copy.value);
     }
     SF_INFO info{};
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
@@ -88,7 +76,7 @@ Reader::Reader(const std::string& path) {
              uncompressedContainer(info_.format);
     const bool nist = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST;
     if (file_ && plainEncoding(info_.format) && (uncompressedContainer(info_.format) || nist))
-        cutClaim_ = claimOfACutFile();
+        cutClaim_ = claimOfACutFile(file_.get(), info_, fd_.get());
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
@@ -100,54 +88,7 @@ std::optional<std::uint64_t> Reader::claimedFrames() const {
     return cutClaim_ ? cutClaim_ : std::uint64_t(info_.frames);
 }
 
-// libsndfile notes a size in the header that the file does not have as "N (should be
-// M)". The data chunk's is the one that counts ("data", AIFF's "SSND", AU's "Data Size";
-// W64 and RF64 note only their whole file's, "riff" and "Riff size", whose data ends it):
-// a whole file's size alone may tell of another chunk cut off after complete data. What is missing,
-// in whole frames, is what the header claims beyond what the file holds. NIST's header
-// states its count in text.
-std::optional<std::uint64_t> Reader::claimOfACutFile() {
-    if ((info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST) {
-        const std::optional<std::uint64_t> counted = nistSampleCount(fd_.get());
-        return counted && *counted > std::uint64_t(info_.frames) ? counted : std::nullopt;
-    }
-    char log[8192] = {};
-    sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
-    long long claimed = -1, actual = -1;
-    for (const char* line = log; *line && claimed < 0;) {
-        const char* end = std::strchr(line, '\n');
-        const std::string text(line, end ? std::size_t(end - line) : std::strlen(line));
-        line = end ? end + 1 : line + text.size();
-        const auto start = text.find_first_not_of(' '), colon = text.find(':');
-        if (start == std::string::npos || colon == std::string::npos || colon < start)
-            continue;
-        const std::string key = text.substr(start, colon - start);
-        const bool data = key.rfind("data", 0) == 0 || key.rfind("SSND", 0) == 0 ||
-                          key.rfind("Data Size", 0) == 0 || key.rfind("riff", 0) == 0 ||
-                          key.rfind("Riff size", 0) == 0;
-        long long n = 0, m = 0;
-        if (data && std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m) == 2 &&
-            n > m) {
-            claimed = n;
-            actual = m;
-        }
-    }
-    if (claimed < 0)
-        return std::nullopt;
-    const auto frameBytes =
-        std::uint64_t(info_.channels) * std::uint64_t(sampleCodingOf(info_.format).bits / 8);
-    const auto missing = std::uint64_t(claimed - actual);
-    return std::uint64_t(info_.frames) + (missing + frameBytes - 1) / frameBytes;
-}
-
-bool Reader::cutWithoutACount() const {
-    if (!file_)
-        return false;
-    char log[8192] = {};
-    sf_command(file_.get(), SFC_GET_LOG_INFO, log, sizeof log - 1);
-    return std::strstr(log, "File ended unexpectedly without an End-Of-Stream flag") ||
-           std::strstr(log, "Seems to be a truncated file");
-}
+bool Reader::cutWithoutACount() const { return file_ && wav::cutWithoutACount(file_.get()); }
 
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
@@ -236,7 +177,7 @@ std::uint64_t Reader::readEach(std::size_t blockFrames,
     }
 }
 
-std::string Reader::readError() const {
+Failure Reader::readError() const {
     return file_ && sf_error(file_.get()) ? sf_strerror(file_.get()) : std::string();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/failures.h"
 #include "wav/file_descriptor.h"
 #include "wav/sndfile_owner.h"
 
@@ -29,7 +30,7 @@ class Reader {
 
     bool ok() const { return static_cast<bool>(file_); }
     // The reason the file could not be opened.
-    const std::string& error() const { return error_; }
+    const Failure& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
     // The frames the header claims; none when it leaves the length open. For a file of
@@ -65,7 +66,7 @@ class Reader {
                            const std::function<void(const double*, std::size_t)>& each,
                            Layout layout = Layout::Mixed);
     // libsndfile's reason when a read stopped on an error rather than at the end.
-    std::string readError() const;
+    Failure readError() const;
     // Moves to a frame, for reading a file out of order; false when it cannot.
     bool seek(std::uint64_t frame);
     // The highest level of all its frames as the statistics summary finds it (the larger
@@ -81,13 +82,12 @@ class Reader {
     // applies.
     std::size_t readFrames(double* interleaved, std::size_t frames);
     std::size_t readShortFrames(double* interleaved, std::size_t frames);
-    std::optional<std::uint64_t> claimOfACutFile();
     void countNonFinite(const double* interleaved, std::size_t frames);
 
     SF_INFO info_{};
     FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
-    std::string error_;
+    Failure error_;
     std::optional<std::uint64_t> cutClaim_; // the header's claim, of a file cut short
     bool pcm16_ = false;                    // read through readShortFrames
     bool chatty_ = false;                   // its decoder prints on standard error (MP3)

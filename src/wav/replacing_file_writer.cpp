@@ -38,7 +38,7 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
         }
     }
     createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode(), announce);
-    if (!error_.empty())
+    if (!error().empty())
         return;
     SF_INFO info = withRoomFor(format, frames);
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
@@ -50,10 +50,6 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
     sf_command(file_.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
-// A short hidden name, so that a name as long as the folder allows still has room beside
-// it, drawn at random and made only where no file has it. The name is announced before
-// the file is made; signals are held while it is made and registered, so that one
-// cannot leave it behind unregistered.
 // A kept file is never replaced, even one made after the write began: the move fails
 // where the target exists (a filesystem without that kind of rename links the name,
 // which fails the same way, and removes the partial one).
@@ -70,6 +66,10 @@ bool ReplacingFileWriter::moveInPlace() {
     return true;
 }
 
+// A short hidden name, so that a name as long as the folder allows still has room beside
+// it, drawn at random and made only where no file has it. The name is announced before
+// the file is made; signals are held while it is made and registered, so that one
+// cannot leave it behind unregistered.
 void ReplacingFileWriter::createBeside(mode_t mode, const PartialFileAnnouncer& announce) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
@@ -131,25 +131,25 @@ bool ReplacingFileWriter::put(const double* x, std::size_t frames) {
     return false;
 }
 
-std::string ReplacingFileWriter::commit() {
-    if (!error_.empty())
-        return error_;
+Failure ReplacingFileWriter::commit() {
+    if (!error().empty())
+        return error();
     checkComplete();
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
     // The old file is only replaced by data that is known to be on disk.
-    if (error_.empty() && replacing_ && ::fsync(fd_.get()) != 0)
+    if (error().empty() && replacing_ && ::fsync(fd_.get()) != 0)
         fail(systemError("cannot flush"));
     if (fd_.close() != 0)
         fail(systemError("cannot close"));
-    if (error_.empty()) {
+    if (error().empty()) {
         if (!moveInPlace())
             fail(systemError("cannot replace"));
         else
             temp_.clear();
     }
-    return error_;
+    return error();
 }
 
 } // namespace wav

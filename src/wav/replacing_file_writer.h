@@ -27,7 +27,7 @@ class ReplacingFileWriter : public Writer {
                         bool keepExisting = false);
     ~ReplacingFileWriter() override;
 
-    std::string commit() override;
+    Failure commit() override;
 
   private:
     bool put(const double* x, std::size_t frames) override;

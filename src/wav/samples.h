@@ -63,5 +63,7 @@ bool operator!=(const SampleAllocator<T>&, const SampleAllocator<U>&) noexcept {
 // where zeros are meant.
 using Samples = std::vector<double, SampleAllocator<double>>;
 
-// The fixed rate at which every sound is measured, played and saved.
-constexpr double kSampleRate = 44100.0;
+// The fixed rate at which every sound is measured, played and saved, in whole samples a
+// second and as the factor the arithmetic uses.
+constexpr int kSampleRateHz = 44100;
+constexpr double kSampleRate = kSampleRateHz;

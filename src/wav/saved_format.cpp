@@ -1,6 +1,7 @@
 #include "wav/saved_format.h"
 
 #include "wav/sample_coding.h"
+#include "wav/samples.h"
 
 namespace wav {
 
@@ -33,7 +34,7 @@ SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames) {
 
 SF_INFO savedFileInfo(std::uint64_t samples) {
     SF_INFO info{};
-    info.samplerate = 44100;
+    info.samplerate = kSampleRateHz;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_DOUBLE;
     return withRoomFor(info, samples);

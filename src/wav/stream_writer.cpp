@@ -84,13 +84,13 @@ bool StreamWriter::put(const double* x, std::size_t frames) {
     return writeBytes(bytes_.data(), bytes_.size());
 }
 
-std::string StreamWriter::commit() {
-    if (!error_.empty())
-        return error_;
+Failure StreamWriter::commit() {
+    if (!error().empty())
+        return error();
     checkComplete();
     if (owned_.close() != 0)
         fail(systemError("cannot close"));
-    return error_;
+    return error();
 }
 
 } // namespace wav

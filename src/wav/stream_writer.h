@@ -14,7 +14,7 @@ class StreamWriter : public Writer {
   public:
     StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames);
 
-    std::string commit() override;
+    Failure commit() override;
 
   private:
     bool put(const double* x, std::size_t frames) override;

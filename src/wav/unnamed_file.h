@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/failures.h"
 #include "wav/file_descriptor.h"
 
 #include <string>
@@ -7,12 +8,11 @@
 namespace wav {
 
 // A file without a name in the system's temporary folder (TMPDIR, else /tmp), gone with
-// the process however it ends; invalid, with the reason in `error`, when none can be
-// made.
-FileDescriptor unnamedTemporaryFile(std::string& error);
+// the process however it ends.
+Made<FileDescriptor> unnamedTemporaryFile();
 
 // A stream (a pipe, a FIFO) copied to its end into such a file, positioned at its
-// start; invalid, with the reason in `error`, when it cannot be.
-FileDescriptor copyOfStream(int in, std::string& error);
+// start.
+Made<FileDescriptor> copyOfStream(int in);
 
 } // namespace wav

@@ -17,7 +17,7 @@ class RefusedWriter : public Writer {
     explicit RefusedWriter(const std::string& why) : Writer(SF_INFO{0, 0, 1, 0, 0, 0}, 0) {
         fail(why);
     }
-    std::string commit() override { return error_; }
+    Failure commit() override { return error(); }
 
   private:
     bool put(const double*, std::size_t) override { return false; }
@@ -49,7 +49,7 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                                  announce, keeping == Existing::Keep);
 }
 
-std::string writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
+Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
     const std::unique_ptr<Writer> writer =
         openWriter(path, savedFileInfo(samples.size()), samples.size());
     inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {

@@ -29,7 +29,6 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
 // is replaced only once the new one is completely written; on failure it stays as it
 // was and no partial file remains. Returns the reason of a failure, empty on success.
 // `progress`, when given, is told the part of the samples written.
-std::string writeFile(const std::string& path, const Samples& samples,
-                      const Progress& progress = {});
+Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress = {});
 
 } // namespace wav

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/failures.h"
 #include "wav/sample_coding.h"
 
 #include <sndfile.h>
@@ -29,8 +30,8 @@ class Writer {
     // anything failed; error() or commit() then says why.
     bool write(const double* x, std::size_t frames);
     // Completes the file; returns the reason of a failure, empty when it is in place.
-    virtual std::string commit() = 0;
-    const std::string& error() const { return error_; }
+    virtual Failure commit() = 0;
+    const Failure& error() const { return error_; }
     // The samples clipped to the encoding's range so far.
     std::uint64_t clipped() const { return clipped_; }
 
@@ -52,9 +53,8 @@ class Writer {
     // clipped; valid until the next call.
     const std::int32_t* integers(const double* x, std::size_t count);
 
-    std::string error_;
-
   private:
+    Failure error_;
     SampleCoding coding_;
     std::size_t channels_;
     std::uint64_t promised_;

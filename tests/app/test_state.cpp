@@ -15,6 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 using fixtures::samples;
 using fixtures::values;
@@ -56,7 +60,22 @@ TEST_F(State, EchoWritesItsLinesAfterAWindowHasClosed) {
     vsamps.clear();
 }
 
+// What a process starts with, checked in a fresh run of this test program, whatever the
+// tests before it left here.
 TEST_F(State, StartsWithNoSoundAndAnAllZeroHeader) {
+    if (!std::getenv("WAVFX_FRESH_STATE")) {
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string run = "WAVFX_FRESH_STATE=1 '" + self +
+                                "' --gtest_filter=State.StartsWithNoSoundAndAnAllZeroHeader";
+        std::FILE* child = ::popen(run.c_str(), "r");
+        ASSERT_NE(child, nullptr);
+        std::string said;
+        for (char buffer[256]; std::fgets(buffer, sizeof buffer, child);)
+            said += buffer;
+        EXPECT_EQ(::pclose(child), 0) << said;
+        EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+        return;
+    }
     EXPECT_TRUE(vsamps.empty());
     EXPECT_TRUE(veffect.current().empty());
     EXPECT_EQ(mysfinfo.frames, 0);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Loads wavfx-cli's bash completion as bash-completion would and asks it, as a user's
 # Tab key does, what may follow: commands, effects, an effect's options, file names.
-# Every effect and option that --help lists must complete.
+# Every effect and option that --help lists must complete, and no other.
 #   completion.sh COMPLETION_FILE WAVFX_CLI
 set -euo pipefail
 source "$1"
@@ -40,16 +40,29 @@ expect "" apply normalize --db ""
 expect "pcm16 pcm24 pcm32 " apply reverse --encoding pcm
 expect "--as-window " apply reverse --as
 
-# What --help lists: each effect on a line of its own under apply, its options below it.
+expect "--jobs --json " apply reverse --j
+expect "--no-clobber " apply reverse --no
+expect "-n " apply reverse -n
+expect "--quiet " --q
+expect "apply " -q ap
+expect "remove-dc reverse " --quiet apply re
+expect "--json " -q stats --j
+
+# What --help lists: each effect on a line of its own under apply, its options below
+# it; the options of apply itself and those of every command are offered beside them.
+help=$(command "$cli" --help)
+option_words() { { grep -oE -- '(^|[ [(])--?[a-z][a-z-]*' || true; } | sed 's/^[ [(]//' | grep -v -x -e '--name'; }
+apply_own=$(sed -n '/^  wavfx-cli apply/,/^      [a-z]/p' <<<"$help" | option_words)
+shared=$(sed -n '/^  wavfx-cli --help/,$p' <<<"$help" | tail -n +2 | option_words)
 effects=0
 while read -r effect; do
     effects=$((effects + 1))
     expect "$effect " apply "$effect"
-    want=$(sed -n "/^      $effect /,/^      [a-z]/p" <(command "$cli" --help) |
-        { grep -o '^        \[\?--[a-z]*' || true; } | tr -d ' [' | sort | tr '\n' ' ')
-    got=$(complete_line apply "$effect" -- | tr ' ' '\n' | grep -v -x -e '--out-dir' -e '--jobs' \
-        -e '--encoding' -e '--as-window' -e '--quiet' -e '--' -e '' | sort | tr '\n' ' ' || true)
+    own=$(sed -n "/^      $effect /,/^      [a-z]/p" <<<"$help" | { grep -o '^        \[\?--[a-z]*' || true; } | tr -d ' [')
+    want=$(printf '%s\n' $apply_own $shared $own -- | sort -u | tr '\n' ' ')
+    got=$(complete_line apply "$effect" -)
     [[ $got == "$want" ]] || { echo "options of $effect: completed '$got', --help lists '$want'" >&2; exit 1; }
-done < <(command "$cli" --help | sed -n 's/^      \([a-z-]\+\) .*/\1/p')
-[ "$effects" -eq 7 ] || { echo "--help listed $effects effects, not 7" >&2; exit 1; }
+done < <(sed -n 's/^      \([a-z-]\+\) .*/\1/p' <<<"$help")
+listed=$(command "$cli" --list-effects | grep -c -v $'^\t')
+[ "$effects" -eq "$listed" ] || { echo "--help listed $effects effects, --list-effects $listed" >&2; exit 1; }
 echo "completion answers as expected for the $effects effects of --help"

@@ -50,38 +50,62 @@ TEST(CliArgs, ReadsTheBatchForms) {
     EXPECT_TRUE(p.command->json);
 }
 
-class CliUsageError : public testing::TestWithParam<std::vector<std::string>> {};
+struct UsageCase {
+    std::vector<std::string> args;
+    std::string error; // the reason given, as it starts
+};
 
-TEST_P(CliUsageError, IsRejectedWithAReason) {
-    const auto p = parse(GetParam());
+class CliUsageError : public testing::TestWithParam<UsageCase> {};
+
+// Each case is refused for its own reason, not for whatever else its arguments lack.
+TEST_P(CliUsageError, IsRejectedWithItsReason) {
+    const auto p = parse(GetParam().args);
     EXPECT_FALSE(p.command);
-    EXPECT_FALSE(p.error.empty());
+    EXPECT_EQ(p.error.substr(0, GetParam().error.size()), GetParam().error) << p.error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsageError,
-    testing::Values(std::vector<std::string>{}, std::vector<std::string>{"frobnicate", "a"},
-                    std::vector<std::string>{"info"},
-                    std::vector<std::string>{"apply", "reverse", "-j", "2", "a", "b"},
-                    std::vector<std::string>{"apply", "reverse", "--out-dir", "d", "-j", "0", "a"},
-                    std::vector<std::string>{"stats", "--csv", "a"},
-                    std::vector<std::string>{"info", "-n", "a"},
-                    std::vector<std::string>{"apply", "reverse", "--json", "a", "-"},
-                    std::vector<std::string>{"apply", "chorus", "a", "b"},
-                    std::vector<std::string>{"apply", "reverse", "a"},
-                    std::vector<std::string>{"apply", "reverse", "a", "b", "c"},
-                    std::vector<std::string>{"apply", "reverse", "--db", "1", "a", "b"},
-                    std::vector<std::string>{"apply", "normalize", "--db", "1", "a", "b"},
-                    std::vector<std::string>{"apply", "normalize", "--db", "loud", "a", "b"},
-                    std::vector<std::string>{"apply", "amplify", "--peak", "nan", "a", "b"},
-                    std::vector<std::string>{"apply", "echo", "--count", "2.5", "a", "b"},
-                    std::vector<std::string>{"apply", "echo", "--count", "5", "a", "b"},
-                    std::vector<std::string>{"apply", "echo", "--delay", "1001", "a", "b"},
-                    std::vector<std::string>{"apply", "speed", "--rate", "inf", "a", "b"},
-                    std::vector<std::string>{"apply", "snips", "--reps", "0", "a", "b"},
-                    std::vector<std::string>{"apply", "snips", "--seed", "-1", "a", "b"},
-                    std::vector<std::string>{"apply", "speed", "a", "b", "--rate"},
-                    std::vector<std::string>{"--help", "extra"}));
+    testing::Values(
+        UsageCase{{}, "no command given"},
+        UsageCase{{"frobnicate", "a"}, "unknown command 'frobnicate'"},
+        UsageCase{{"info"}, "info needs a file"},
+        UsageCase{{"apply", "reverse", "-j", "2", "a", "b"}, "-j goes with --out-dir"},
+        UsageCase{{"apply", "reverse", "--out-dir", "d", "-j", "0", "a"},
+                  "-j needs a whole number in 1..1024, not '0'"},
+        UsageCase{{"stats", "--csv", "a"}, "unknown option '--csv' for stats"},
+        UsageCase{{"info", "-n", "a"}, "unknown option '-n' for info"},
+        UsageCase{{"apply", "reverse", "--json", "a", "-"},
+                  "--json and an OUT of - would both write to standard output"},
+        UsageCase{{"apply", "chorus", "a", "b"}, "unknown effect 'chorus'"},
+        UsageCase{{"apply", "reverse", "a"}, "apply needs one input and one output file"},
+        UsageCase{{"apply", "reverse", "a", "b", "c"}, "apply needs one input and one output file"},
+        UsageCase{{"apply", "reverse", "--db", "1", "a", "b"}, "unknown option '--db' for reverse"},
+        UsageCase{{"apply", "normalize", "--db", "1", "a", "b"},
+                  "--db needs a number in -48..0, not '1'"},
+        UsageCase{{"apply", "normalize", "--db", "loud", "a", "b"},
+                  "--db needs a number in -48..0, not 'loud'"},
+        UsageCase{{"apply", "amplify", "--peak", "nan", "a", "b"},
+                  "--peak needs a number in 0..1, not 'nan'"},
+        UsageCase{{"apply", "echo", "--count", "2.5", "a", "b"},
+                  "--count needs a whole number in 1..4, not '2.5'"},
+        UsageCase{{"apply", "echo", "--count", "5", "a", "b"},
+                  "--count needs a whole number in 1..4, not '5'"},
+        UsageCase{{"apply", "echo", "--delay", "1001", "a", "b"},
+                  "--delay needs a number in 0..1000, not '1001'"},
+        UsageCase{{"apply", "speed", "--rate", "inf", "a", "b"},
+                  "--rate needs a number in 0..3, not 'inf'"},
+        UsageCase{{"apply", "snips", "--reps", "0", "a", "b"},
+                  "--reps needs a whole number in 1..50, not '0'"},
+        UsageCase{{"apply", "snips", "--seed", "-1", "a", "b"},
+                  "--seed needs a whole number in 0..4294967295, not '-1'"},
+        UsageCase{{"apply", "speed", "a", "b", "--rate"}, "option '--rate' needs a value"},
+        UsageCase{{"apply", "reverse", "--encoding", "pcm8", "a", "b"},
+                  "--encoding needs one of pcm16, pcm24, pcm32, float, double, not 'pcm8'"},
+        UsageCase{{"apply", "reverse", "--as-window", "--encoding", "pcm16", "a", "b"},
+                  "--as-window writes the window's 64-bit floats"},
+        UsageCase{{"--list-formats", "x"}, "--list-formats takes no arguments"},
+        UsageCase{{"--help", "extra"}, "--help takes no arguments"}));
 
 } // namespace
 

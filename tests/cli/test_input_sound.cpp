@@ -92,10 +92,10 @@ TEST(InputSound, AnUnreadableFileSaysWhy) {
     try {
         InputSound sound(dir.file("missing.wav"), warnings);
         FAIL() << "opened a missing file";
-    } catch (const std::runtime_error& e) {
+    } catch (const wav::ReadFailed& e) {
         EXPECT_FALSE(std::string(e.what()).empty());
     }
-    EXPECT_THROW(InputSound(dir.path().string(), warnings), std::runtime_error);
+    EXPECT_THROW(InputSound(dir.path().string(), warnings), wav::ReadFailed);
 }
 
 } // namespace

@@ -193,6 +193,7 @@ class TestMainWindow : public QObject {
         const QStringList pages = {"removedc", "normalize",   "amplify", "reverse",
                                    "echo",     "changespeed", "page"};
         QCOMPARE(stacked->count(), pages.size());
+        QCOMPARE(std::size_t(stacked->count()), effectHandlers().size());
         for (int i = 0; i < pages.size(); ++i)
             QCOMPARE(stacked->widget(i)->objectName(), pages[i]);
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The containers and encodings a result can be asked for by name, listed once. The
+// parser, --help and `wavfx-cli --list-formats` read them here; the manual page and the
+// bash completion are made from that listing, and a test holds the README to it.
+namespace wav {
+
+struct NamedContainer {
+    int container;                       // SF_FORMAT_WAV ...
+    std::vector<const char*> extensions; // without the dot, the usual one first
+};
+// Every container a result is written in, by the extensions that name it.
+const std::vector<NamedContainer>& namedContainers();
+
+struct NamedEncoding {
+    const char* word; // as --encoding takes it: "pcm16"
+    int encoding;     // SF_FORMAT_PCM_16 ...
+};
+// The encodings a result may be asked for.
+const std::vector<NamedEncoding>& namedEncodings();
+
+// The container a file name's extension names (".FLAC": FLAC), none for another.
+std::optional<int> containerOfName(const std::string& path);
+// The encoding called `word`, none for another.
+std::optional<int> encodingNamed(const std::string& word);
+// The words of the encodings joined by `separator` ("pcm16, pcm24 ...").
+std::string encodingWords(const std::string& separator);
+// Every extension, dot first, joined by spaces (".wav .wave .rf64 ...").
+std::string extensionList();
+
+} // namespace wav
