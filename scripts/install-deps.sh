@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qtbase5-dev libsndfile1-dev librtaudio-dev
+  qtbase5-dev libqt5svg5 libsndfile1-dev librtaudio-dev
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xauth
   sox hyperfine time
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils man-db lintian appstream bash-completion
+  dpkg-dev devscripts desktop-file-utils man-db lintian appstream bash-completion
   parallel jq util-linux xdotool python3
 )
 

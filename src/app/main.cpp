@@ -2,6 +2,7 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,10 @@ int main(int argc, char* argv[]) {
     int result;
     {
         QApplication app(argc, argv);
+        // The desktop entry this window belongs to, and its icon, for a taskbar or a
+        // switcher to show.
+        QGuiApplication::setDesktopFileName("org.example.wavfx");
+        QApplication::setWindowIcon(QIcon(":/wavfx.svg"));
         MainWindow window;
         window.show();
         result = app.exec();

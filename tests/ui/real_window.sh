@@ -2,7 +2,9 @@
 # The real program on a virtual display with a private sound server, as a user meets it:
 #  - started while the sound server is stalled (SIGSTOP), its window shows within a few
 #    seconds, and once the server answers again Quit ends it with status 0;
-#  - asked to open a named pipe nobody writes, it does not freeze: Quit still ends it.
+#  - asked to open a named pipe nobody writes, it does not freeze: Quit still ends it;
+#  - its window is the one its desktop entry names (WM_CLASS holds the entry's
+#    StartupWMClass), and it carries the icon (_NET_WM_ICON).
 #   real_window.sh WAVFX AUDIO_SERVER_SCRIPT
 set -euo pipefail
 wavfx=$1
@@ -26,6 +28,11 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   kill -CONT "$server"
   [ -n "$window" ] || { echo "start-up with a stalled server: no window after 10 s"; exit 1; }
   [ "$shown" -lt 5000 ] || { echo "start-up with a stalled server: the window took $shown ms"; exit 1; }
+  wm_class=$(sed -n "s/^StartupWMClass=//p" "$3")
+  said=$(xprop -id "$window" WM_CLASS 2>&1)
+  icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 | head -n 1)
+  grep -q "^WM_CLASS(STRING) = .*\"$wm_class\"" <<<"$said" && grep -q "Icon (" <<<"$icon" ||
+    { echo "the window is not the desktop entry'"'"'s ($wm_class): $said; $icon"; kill -KILL "$pid"; exit 1; }
   ! grep -q "No audio devices" "$dir/out" || { echo "start-up said: $(cat "$dir/out")"; exit 1; }
   sleep 0.5
   click 726 538
@@ -40,4 +47,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   waitForTheEnd
   [ "$outcome" = "status 0" ] || { echo "Quit after opening a FIFO: $outcome"; exit 1; }
   echo "open of a FIFO nobody writes: Quit: $outcome"
-' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh"
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh" \
+  "$(dirname "$0")/../../packaging/org.example.wavfx.desktop"
