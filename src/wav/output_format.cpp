@@ -62,6 +62,8 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
         return stream ? streamEncoding(e) && holds(container, e, input.channels, input.samplerate)
                       : holds(container, e, input.channels, input.samplerate);
     };
+    // In order of preference; the tables of the README and the manual page follow
+    // losslessFor.
     const int candidates[] = {kept(inputEncoding) ? inputEncoding : 0,
                               losslessFor(inputEncoding),
                               SF_FORMAT_PCM_24,

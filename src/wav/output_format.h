@@ -18,10 +18,9 @@ struct FormatChoice {
 // - the container OUT's name asks for, else the input's, else WAV; WAV for a stream
 //   (standard output, a pipe, a device);
 // - the encoding asked for, which the container must hold; else the input's where it is
-//   PCM, float, µ-law or A-law and the container holds it; else the first the container
-//   holds of: a lossless one for the input's (16-bit PCM for the codecs that decode to
-//   16 bits, 24-bit for wider ones, 32-bit float for the lossy float codecs), 24-bit and
-//   16-bit PCM, 32-bit float, then Vorbis, Opus and MP3 for containers of those alone.
+//   kept as it is (PCM, float, µ-law, A-law) and the container holds it; else the first
+//   the container holds of the candidates listed in chooseOutputFormat, the lossless
+//   encoding of what the input's decodes to first.
 FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
                                 std::optional<int> encoding);
 
