@@ -63,8 +63,8 @@ void InputSound::spool(wav::Reader& reader) {
 void InputSound::endedEarly(std::uint64_t delivered) const {
     const std::string why = file_->readError();
     throw wav::ReadFailed(why.empty() ? "it ended after " + std::to_string(delivered) + " of " +
-                                               std::to_string(frames_) + " frames while it was read"
-                                         : why);
+                                            std::to_string(frames_) + " frames while it was read"
+                                      : why);
 }
 
 void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
@@ -72,7 +72,7 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
         const std::size_t frameBytes = channels_ * sizeof(double);
         if (!wav::readFullyAt(spool_.get(), out, count * frameBytes, off_t(from * frameBytes)))
             throw wav::ReadFailed(errno ? wav::systemError("cannot read its spool file")
-                                           : "its spool file ended early");
+                                        : "its spool file ended early");
         return;
     }
     if (from != file_->position() && !file_->seek(from))

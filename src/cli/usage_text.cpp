@@ -40,8 +40,9 @@ std::string cliUsage() {
     -j, --jobs N        with --out-dir: N files at once (default: one per core)
     -n, --no-clobber    never replace an existing OUT (a batch skips it)
     --json              one JSON object a file done, skipped or failed
-    --encoding E        )" + wav::encodingWords(", ") + R"( instead of IN's
-    --as-window         the window's result: the mean of the channels, at
+    --encoding E        )";
+    usage += wav::encodingWords(", ") + " instead of IN's\n";
+    usage += R"(    --as-window         the window's result: the mean of the channels, at
                         44100 Hz, saved as a mono 64-bit float WAV file
 )";
     for (const EffectHandler* effect : effectHandlers()) {
@@ -55,8 +56,9 @@ std::string cliUsage() {
     usage += R"(  wavfx-cli --help | --version
 
 OUT's extension names the container of its result:
-  )" + wav::extensionList() + R"(
-
+)";
+    usage += "  " + wav::extensionList() + "\n";
+    usage += R"(
 A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
 samples are rounded to the nearest step; those beyond the range are clipped and
 counted in a warning. --quiet (-q), before or after the command, silences the
@@ -89,6 +91,7 @@ std::string formatTable() {
             table += std::string(extension) + (extension == named.extensions.back() ? "\n" : " ");
     }
     for (const wav::NamedEncoding& named : wav::namedEncodings())
-        table += std::string("encoding\t") + named.word + '\t' + constantName(named.encoding) + '\n';
+        table +=
+            std::string("encoding\t") + named.word + '\t' + constantName(named.encoding) + '\n';
     return table;
 }

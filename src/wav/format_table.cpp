@@ -9,10 +9,13 @@ namespace wav {
 
 const std::vector<NamedContainer>& namedContainers() {
     static const std::vector<NamedContainer> containers{
-        {SF_FORMAT_WAV, {"wav", "wave"}}, {SF_FORMAT_RF64, {"rf64"}},
-        {SF_FORMAT_W64, {"w64"}},         {SF_FORMAT_FLAC, {"flac"}},
+        {SF_FORMAT_WAV, {"wav", "wave"}},
+        {SF_FORMAT_RF64, {"rf64"}},
+        {SF_FORMAT_W64, {"w64"}},
+        {SF_FORMAT_FLAC, {"flac"}},
         {SF_FORMAT_AIFF, {"aiff", "aif", "aifc"}},
-        {SF_FORMAT_CAF, {"caf"}},         {SF_FORMAT_AU, {"au", "snd"}},
+        {SF_FORMAT_CAF, {"caf"}},
+        {SF_FORMAT_AU, {"au", "snd"}},
         {SF_FORMAT_OGG, {"ogg", "oga", "opus"}},
         {SF_FORMAT_MPEG, {"mp3"}},
     };

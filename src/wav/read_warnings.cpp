@@ -11,8 +11,8 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
 }
 
 std::string rateWarning(const std::string& name, int rate) {
-    return name + " is " + std::to_string(rate) +
-           " Hz; wavfx measures, plays and saves at " + std::to_string(kSampleRateHz) + " Hz";
+    return name + " is " + std::to_string(rate) + " Hz; wavfx measures, plays and saves at " +
+           std::to_string(kSampleRateHz) + " Hz";
 }
 
 std::string nonFiniteWarning(const std::string& name, const Reader& reader) {
