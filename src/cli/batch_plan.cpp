@@ -1,6 +1,7 @@
 #include "cli/batch_plan.h"
 
 #include "cli/messages.h"
+#include "cli/stream_apply.h"
 #include "wav/file_io.h"
 #include "wav/format_table.h"
 #include "wav/output_format.h"
@@ -35,10 +36,12 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
         if (const auto [it, fresh] = seen.emplace(name, input); !fresh)
             return "'" + printable(it->second) + "' and '" + printable(input) +
                    "' would both be saved as '" + printable(outputs[i]) + "'";
+        if (const std::string refusal = outputNameRefusal(command, outputs[i]); !refusal.empty())
+            return "cannot write '" + printable(outputs[i]) + "': " + refusal;
         if (command.encoding)
-            if (const auto container = wav::containerOfName(outputs[i]);
-                container && !wav::holds(*container, *command.encoding, 1, kSampleRateHz))
-                return wav::containerName(*container) + " cannot hold " +
+            if (const auto named = wav::formatOfName(outputs[i]);
+                named && !wav::holds(named->container, *command.encoding, 1, kSampleRateHz))
+                return wav::containerName(named->container) + " cannot hold " +
                        wav::encodingWidth(*command.encoding) + " samples ('" +
                        printable(outputs[i]) + "')";
         struct stat in {

@@ -2,12 +2,14 @@
 
 #include "cli/block_size.h"
 #include "cli/channel_sources.h"
+#include "cli/format_names.h"
 #include "cli/input_sound.h"
 #include "cli/number_text.h"
 #include "cli/overlapped_writer.h"
 
 #include "wav/failures.h"
 #include "wav/file_io.h"
+#include "wav/format_table.h"
 #include "wav/output_format.h"
 #include "wav/sample_coding.h"
 #include "wav/saved_format.h"
@@ -95,10 +97,25 @@ std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
 
 } // namespace
 
+std::string outputNameRefusal(const CliCommand& command, const std::string& output) {
+    if (wav::writtenInPlace(output))
+        return {};
+    if (std::string refusal = wav::nameRefusal(output); !refusal.empty())
+        return refusal;
+    const std::optional<wav::NamedContainer> named = wav::formatOfName(output);
+    if (command.asWindow && named && named->container != SF_FORMAT_WAV)
+        return std::string("--as-window writes a WAV file, not ") + constantName(named->container);
+    return {};
+}
+
 ApplyReport streamApply(const CliCommand& command, const std::string& input,
                         const std::string& output, const ApplyWatch& watch) {
     const EffectHandler& effect = *command.effect;
     ApplyReport report{input, output, {}, {}, {}, false, 0};
+    if (const std::string refusal = outputNameRefusal(command, output); !refusal.empty()) {
+        report.fail("write", output, refusal, 2);
+        return report;
+    }
     try {
         InputSound sound(input, report.warnings, {!command.asWindow, measuringFor(effect.measure)});
         SF_INFO format = wav::savedFileInfo(0);
@@ -126,7 +143,7 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
                       }));
         const std::uint64_t length = runs[0]->length();
         if (length == 0 && sound.frames() > 0)
-            report.warnings.push_back(kEmptyResultWarning);
+            report.warnings.push_back(emptyResultWarning(effect));
         const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
@@ -172,7 +189,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         if (writer->clipped() > 0)
             report.warnings.push_back((wav::isStandardStream(output) ? "standard output" : output) +
                                       ": " + groupedNumber(writer->clipped()) +
-                                      " samples clipped to the " +
+                                      (writer->clipped() == 1 ? " sample" : " samples") +
+                                      " clipped to the " +
                                       wav::encodingWidth(format.format) + " range");
         format.channels = int(channels);
         format.frames = sf_count_t(length);

@@ -25,3 +25,8 @@ struct ApplyWatch {
 // cannot hold the encoding asked for.
 ApplyReport streamApply(const CliCommand& command, const std::string& input,
                         const std::string& output, const ApplyWatch& watch = {});
+
+// Why the command's result cannot be written under `output`'s name, before anything is
+// read: an extension that names no container that is written, or, with --as-window, one
+// that names another container than WAV. Empty when it can.
+std::string outputNameRefusal(const CliCommand& command, const std::string& output);

@@ -88,7 +88,8 @@ std::string formatTable() {
     for (const wav::NamedContainer& named : wav::namedContainers()) {
         table += std::string("container\t") + constantName(named.container) + '\t';
         for (const char* extension : named.extensions)
-            table += std::string(extension) + (extension == named.extensions.back() ? "\n" : " ");
+            table += std::string(extension) + (extension == named.extensions.back() ? "" : " ");
+        table += named.encoding ? std::string("\t") + constantName(named.encoding) + '\n' : "\n";
     }
     for (const wav::NamedEncoding& named : wav::namedEncodings())
         table +=

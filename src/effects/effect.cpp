@@ -28,6 +28,11 @@ const std::vector<const EffectHandler*>& effectHandlers() {
     return handlers;
 }
 
+std::string emptyResultWarning(const EffectHandler& effect) {
+    return kEmptyResult + (effect.emptyWhy ? ": " : "") +
+           (effect.emptyWhy ? effect.emptyWhy : "");
+}
+
 const EffectHandler* findEffect(const std::string& name) {
     for (const EffectHandler* handler : effectHandlers())
         if (name == handler->name)

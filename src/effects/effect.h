@@ -137,9 +137,9 @@ struct EffectHandler {
                                                  const EffectSettings& settings,
                                                  const StatsSummary* measured);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
-                  Reading reading, Measure measure, Start start)
+                  Reading reading, Measure measure, Start start, const char* emptyWhy = nullptr)
         : name(name), about(about), options(std::move(options)), reading(reading), measure(measure),
-          start(start) {}
+          start(start), emptyWhy(emptyWhy) {}
 
     const char* name;  // as on the command line
     const char* about; // one line for --help
@@ -150,6 +150,8 @@ struct EffectHandler {
     // wav::ResultTooLong for a result longer than memory can count) and
     // starts a run over a sound of n samples at `rate` samples a second.
     Start start;
+    // Why a result of a sound that is not empty can be empty; null where it cannot be.
+    const char* emptyWhy;
 };
 
 // The seven effects, in the window's order.
@@ -158,9 +160,9 @@ const std::vector<const EffectHandler*>& effectHandlers();
 const EffectHandler* findEffect(const std::string& name);
 
 // What is said of an empty result of a sound that is not empty (Change speed at rate 0,
-// or at a rate above the sound's length).
-inline const std::string kEmptyResultWarning =
-    "the result is empty: no sample is left at this speed";
+// Random snips on a sound no snip fits in), which starts with kEmptyResult.
+inline const std::string kEmptyResult = "the result is empty";
+std::string emptyResultWarning(const EffectHandler& effect);
 
 // Applies an effect to a sound held in memory, at the rate every sound of the window
 // has. Throws std::bad_alloc, before it allocates, when the result would be longer than

@@ -72,7 +72,8 @@ const EffectHandler snipsEffect{"snips",
                                   &field<&EffectSettings::snipSeed>}},
                                 Reading::Anywhere,
                                 Measure::None,
-                                start};
+                                start,
+                                "no snip fits in the sound, or each is played 0 times"};
 
 Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {
     EffectSettings settings = with(&EffectSettings::snips, params);

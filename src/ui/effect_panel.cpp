@@ -116,13 +116,18 @@ void MainWindow::on_pushButton_apply_clicked() {
                                          .arg(form->label_filename->text()));
     try {
         const auto page = std::size_t(form->stackedWidget->currentIndex());
-        if (page < effectHandlers().size())
-            kPageApplies.at(effectHandlers()[page])(*form);
-        const QString empty = QString::fromStdString(kEmptyResultWarning);
-        const QString said = empty.left(1).toUpper() + empty.mid(1);
+        if (page >= effectHandlers().size())
+            return;
+        const EffectHandler& effect = *effectHandlers()[page];
+        kPageApplies.at(&effect)(*form);
+        // What an earlier Apply said of its empty result goes with a result that is not.
+        const auto capitalized = [](const std::string& text) {
+            const QString line = QString::fromStdString(text);
+            return line.left(1).toUpper() + line.mid(1);
+        };
         if (veffect.current().empty() && !vsamps.empty())
-            statusBar()->showMessage(said);
-        else if (statusBar()->currentMessage() == said)
+            statusBar()->showMessage(capitalized(emptyResultWarning(effect)));
+        else if (statusBar()->currentMessage().startsWith(capitalized(kEmptyResult)))
             statusBar()->clearMessage();
     } catch (const std::bad_alloc&) {
         // The result could not be allocated: the processed samples stay as they were.

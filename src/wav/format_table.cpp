@@ -16,7 +16,8 @@ const std::vector<NamedContainer>& namedContainers() {
         {SF_FORMAT_AIFF, {"aiff", "aif", "aifc"}},
         {SF_FORMAT_CAF, {"caf"}},
         {SF_FORMAT_AU, {"au", "snd"}},
-        {SF_FORMAT_OGG, {"ogg", "oga", "opus"}},
+        {SF_FORMAT_OGG, {"ogg", "oga"}},
+        {SF_FORMAT_OGG, {"opus"}, SF_FORMAT_OPUS},
         {SF_FORMAT_MPEG, {"mp3"}},
     };
     return containers;
@@ -31,17 +32,24 @@ const std::vector<NamedEncoding>& namedEncodings() {
     return encodings;
 }
 
-std::optional<int> containerOfName(const std::string& path) {
-    const auto dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.')
-        return std::nullopt;
-    std::string extension = path.substr(dot + 1);
+std::string extensionOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+std::optional<NamedContainer> formatOfName(const std::string& path) {
+    const std::string extension = extensionOf(path);
     for (const NamedContainer& named : namedContainers())
         for (const char* name : named.extensions)
             if (extension == name)
-                return named.container;
+                return named;
     return std::nullopt;
 }
 

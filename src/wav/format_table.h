@@ -12,6 +12,7 @@ namespace wav {
 struct NamedContainer {
     int container;                       // SF_FORMAT_WAV ...
     std::vector<const char*> extensions; // without the dot, the usual one first
+    int encoding = 0; // the encoding these extensions ask for (.opus: Opus); 0: none
 };
 // Every container a result is written in, by the extensions that name it.
 const std::vector<NamedContainer>& namedContainers();
@@ -23,8 +24,12 @@ struct NamedEncoding {
 // The encodings a result may be asked for.
 const std::vector<NamedEncoding>& namedEncodings();
 
-// The container a file name's extension names (".FLAC": FLAC), none for another.
-std::optional<int> containerOfName(const std::string& path);
+// The extension of a file name's last part, lower-cased and without its dot; empty when
+// it has none (".hidden" has none).
+std::string extensionOf(const std::string& path);
+// What a file name's extension names (".FLAC": FLAC; ".opus": Ogg Opus), none for a name
+// without an extension or with one that names nothing written.
+std::optional<NamedContainer> formatOfName(const std::string& path);
 // The encoding called `word`, none for another.
 std::optional<int> encodingNamed(const std::string& word);
 // The words of the encodings joined by `separator` ("pcm16, pcm24 ...").

@@ -10,9 +10,25 @@ namespace wav {
 namespace {
 
 // Encodings written as they were read: the others are lossy or packed ones, which a
-// result would lose more by a second encoding.
+// result would lose more by a second encoding. ALAC packs without loss.
 bool kept(int encoding) {
-    return plainEncoding(encoding) || encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW;
+    switch (encoding) {
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_ALAC_16:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_ALAC_32:
+        return true;
+    default:
+        return plainEncoding(encoding);
+    }
+}
+
+// "2 channels at 48000 Hz", as a refusal names a sound.
+std::string channelsAt(const SF_INFO& input) {
+    return std::to_string(input.channels) + (input.channels == 1 ? " channel" : " channels") +
+           " at " + std::to_string(input.samplerate) + " Hz";
 }
 
 // The lossless encoding that holds what an encoding decodes to.
@@ -46,6 +62,11 @@ int losslessFor(int encoding) {
 } // namespace
 
 bool holds(int container, int encoding, int channels, int rate) {
+    // libsndfile's check lets Opus pass at any rate, and its writer then refuses all but
+    // these.
+    if (encoding == SF_FORMAT_OPUS && rate != 8000 && rate != 12000 && rate != 16000 &&
+        rate != 24000 && rate != 48000)
+        return false;
     SF_INFO info{};
     info.format = container | encoding;
     info.channels = channels;
@@ -69,6 +90,7 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
                               SF_FORMAT_PCM_24,
                               SF_FORMAT_PCM_16,
                               SF_FORMAT_FLOAT,
+                              inputEncoding, // a lossy codec, for a container of lossy ones
                               SF_FORMAT_VORBIS,
                               SF_FORMAT_OPUS,
                               SF_FORMAT_MPEG_LAYER_III};
@@ -82,19 +104,28 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     FormatChoice choice;
     choice.info.channels = input.channels;
     choice.info.samplerate = input.samplerate;
+    const std::optional<NamedContainer> named = stream ? std::nullopt : formatOfName(output);
+    if (!stream && !named && !extensionOf(output).empty()) {
+        choice.refusal = nameRefusal(output);
+        return choice;
+    }
+    if (named && named->encoding && !encoding)
+        encoding = named->encoding;
     int container = SF_FORMAT_WAV;
-    if (const auto named = containerOfName(output); named && !stream)
+    if (named)
         // A WAV's name also stands for the extensible WAV it was read from.
-        container =
-            *named == SF_FORMAT_WAV && inputContainer == SF_FORMAT_WAVEX ? SF_FORMAT_WAVEX : *named;
+        container = named->container == SF_FORMAT_WAV && inputContainer == SF_FORMAT_WAVEX
+                        ? SF_FORMAT_WAVEX
+                        : named->container;
     else if (!stream && (encoding ? fits(inputContainer, *encoding) : firstFitting(inputContainer)))
         container = inputContainer;
     if (encoding) {
         if (!fits(container, *encoding)) {
+            const std::string what = *encoding == SF_FORMAT_OPUS
+                                          ? std::string("Opus")
+                                          : encodingWidth(*encoding) + " samples";
             choice.refusal = containerName(container) + (stream ? " on a stream" : "") +
-                             " cannot hold " + encodingWidth(*encoding) + " samples" + " of " +
-                             std::to_string(input.channels) + " channels at " +
-                             std::to_string(input.samplerate) + " Hz";
+                             " cannot hold " + what + " of " + channelsAt(input);
             return choice;
         }
         choice.info.format = container | *encoding;
@@ -102,13 +133,18 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     }
     const int chosen = firstFitting(container);
     if (chosen == 0) {
-        choice.refusal = containerName(container) + " cannot hold " +
-                         std::to_string(input.channels) + " channels at " +
-                         std::to_string(input.samplerate) + " Hz";
+        choice.refusal = containerName(container) + " cannot hold " + channelsAt(input);
         return choice;
     }
     choice.info.format = container | chosen;
     return choice;
+}
+
+std::string nameRefusal(const std::string& output) {
+    const std::string extension = extensionOf(output);
+    if (extension.empty() || formatOfName(output))
+        return {};
+    return "." + extension + " names no container wavfx-cli writes (" + extensionList() + ")";
 }
 
 std::string encodingWidth(int format) {

@@ -16,13 +16,19 @@ struct FormatChoice {
 
 // The input's channels and rate, in
 // - the container OUT's name asks for, else the input's, else WAV; WAV for a stream
-//   (standard output, a pipe, a device);
-// - the encoding asked for, which the container must hold; else the input's where it is
+//   (standard output, a pipe, a device). A name whose extension names no container that
+//   is written is refused;
+// - the encoding asked for, which the container must hold; else the one OUT's extension
+//   asks for (.opus: Opus); else the input's where it is
 //   kept as it is (PCM, float, µ-law, A-law) and the container holds it; else the first
 //   the container holds of the candidates listed in chooseOutputFormat, the lossless
 //   encoding of what the input's decodes to first.
 FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
                                 std::optional<int> encoding);
+
+// Why a result cannot be written under `output`'s name: its extension names no container
+// that is written. Empty for a name without an extension or with one that names one.
+std::string nameRefusal(const std::string& output);
 
 // Whether a container holds an encoding at this channel count and rate.
 bool holds(int container, int encoding, int channels, int rate);

@@ -340,6 +340,18 @@ TEST_F(Cli, EveryRateGivesAResultOrSaysWhyNot) {
                   "wavfx-cli: warning: the result is empty: no sample is left at this speed\n");
         EXPECT_EQ(wav::readFile(out.toStdString()).samples.size(), 0u);
     }
+    // Random snips says why its own result is empty: no snip fits in a sound this short,
+    // and a snip played 0 times adds nothing.
+    const std::string shortSound = dir_.file("short.wav");
+    ASSERT_TRUE(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(100, 0.1)));
+    for (const QStringList& options : {QStringList{"--length", "100"}, QStringList{"--reps", "1"}}) {
+        const Outcome r = cli(QStringList{"apply", "snips"} + options +
+                              QStringList{QString::fromStdString(shortSound), file("s.wav")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "wavfx-cli: warning: the result is empty: no snip fits in the sound, or "
+                         "each is played 0 times\n");
+    }
 }
 
 TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {

@@ -197,69 +197,96 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         Input input;
         const char* out;
         QStringList options;
-        int format; // 0: refused
+        int format;          // 0: refused
+        const char* refusal; // what the refusal says
     };
     const Choice choices[] = {
         {{"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
          "a.flac",
          {},
-         SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16, nullptr},
         {{"b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
          "b.flac",
          {},
-         SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24, nullptr},
         {{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000},
          "c.wav",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24, nullptr},
         {{"d.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100},
          "d.wav",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16, nullptr},
         {{"e.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
          "e.wav",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_ULAW},
+         SF_FORMAT_WAV | SF_FORMAT_ULAW, nullptr},
         {{"f.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 8000},
          "f.flac",
          {},
-         SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_16, nullptr},
         {{"g.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100},
          "g.wav",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT, nullptr},
         {{"h.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
          "h.caf",
          {},
-         SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+         SF_FORMAT_CAF | SF_FORMAT_FLOAT, nullptr},
         {{"i.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100},
-         "i.result",
+         "i",
          {},
-         SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+         SF_FORMAT_AIFF | SF_FORMAT_PCM_24, nullptr},
         {{"j.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 6, 44100},
          "j",
          {"--encoding", "float"},
-         SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT, nullptr},
         {{"k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
          "k.flac",
          {"--encoding", "double"},
-         0},
+         0,
+         "cannot hold 64-bit float samples"},
         {{"l.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
          "l.au",
          {"--encoding=pcm24"},
-         SF_FORMAT_AU | SF_FORMAT_PCM_24},
+         SF_FORMAT_AU | SF_FORMAT_PCM_24, nullptr},
         {{"m.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000},
          "-",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16, nullptr},
         {{"n.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
          "-",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+         SF_FORMAT_WAV | SF_FORMAT_PCM_24, nullptr},
         {{"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
          "-",
          {"--encoding", "double"},
-         SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
+         SF_FORMAT_WAV | SF_FORMAT_DOUBLE, nullptr},
+        // A name whose extension names no container that is written is refused, as
+        // SoX refuses it; Opus is Opus, at the rates it has.
+        {{"p.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100},
+         "p.m4a",
+         {},
+         0,
+         ".m4a names no container wavfx-cli writes"},
+        {{"q.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, "q.XYZ", {}, 0, ".xyz names no"},
+        {{"r.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, "r.raw", {}, 0, ".raw names no"},
+        {{"s.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 48000},
+         "s.opus",
+         {},
+         SF_FORMAT_OGG | SF_FORMAT_OPUS,
+         nullptr},
+        {{"t.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
+         "t.opus",
+         {},
+         0,
+         "cannot hold Opus of 1 channel at 44100 Hz"},
+        // ALAC is lossless: kept as it is.
+        {{"u.caf", SF_FORMAT_CAF | SF_FORMAT_ALAC_16, 2, 44100},
+         "u.caf",
+         {},
+         SF_FORMAT_CAF | SF_FORMAT_ALAC_16,
+         nullptr},
     };
     for (const Choice& c : choices) {
         SCOPED_TRACE(std::string(c.input.name) + " -> " + c.out);
@@ -274,7 +301,7 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
                    : cli(args);
         if (c.format == 0) {
             EXPECT_EQ(r.status, 2) << r.err.toStdString();
-            EXPECT_TRUE(r.err.contains("cannot hold 64-bit float samples")) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.refusal)) << r.err.toStdString();
             EXPECT_FALSE(std::filesystem::exists(out));
             continue;
         }
@@ -302,6 +329,24 @@ TEST_F(CliFormats, ABatchRefusesAnEncodingItsContainersCannotHold) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("out/take.flac")));
 }
 
+// A batch whose results' names name no container is refused before any job starts; so
+// is --as-window's result under a name that asks for another container than WAV.
+TEST_F(CliFormats, ANameThatAsksForWhatIsNotWrittenIsRefused) {
+    const std::string wav = make({"take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100}, 100);
+    const std::string voc = make({"take.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 1, 44100}, 100);
+    Outcome r = cli({"apply", "reverse", "--out-dir", file("out"), QString::fromStdString(wav),
+                     QString::fromStdString(voc)});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains(".voc names no container wavfx-cli writes")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("out")));
+    r = cli({"apply", "reverse", "--as-window", QString::fromStdString(wav), file("w.flac")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("--as-window writes a WAV file, not FLAC")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("w.flac")));
+    r = cli({"apply", "reverse", "--as-window", QString::fromStdString(wav), file("w.wave")});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+}
+
 // An integer encoding holds what is in its range: beyond it a sample is clipped, and
 // one warning counts them. Nothing clips where nothing passes the range.
 TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
@@ -318,6 +363,11 @@ TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
     EXPECT_EQ(framesOf(out.toStdString(), saved),
               (std::vector<double>{32767.0 / 32768, 0.0, 32767.0 / 32768, -1.0, -1.0, 0.25, 0.5,
                                    32767.0 / 32768}));
+    const std::string one = dir_.file("one-loud.wav");
+    ASSERT_TRUE(fixtures::writeSound(one, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, {0.5, 1.5}));
+    r = cli({"apply", "reverse", "--encoding", "pcm16", QString::fromStdString(one), out});
+    EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: warning: " + out +
+                                        ": 1 sample clipped to the 16-bit range"});
     r = cli({"apply", "reverse", QString::fromStdString(in), file("kept.wav")});
     EXPECT_TRUE(r.err.isEmpty()) << "floats hold any level: " << r.err.toStdString();
     r = cli({"apply", "amplify", "--peak", "0.5", "--encoding", "pcm24", QString::fromStdString(in),
@@ -344,8 +394,10 @@ TEST_F(CliFormats, TheSameRunGivesTheSameBytes) {
         const QString path = QString::fromStdString(make(input, 5000, 0.5));
         for (const QStringList& options :
              {QStringList{"snips", "--seed", "4"}, QStringList{"normalize", "--as-window"}}) {
-            const std::string first = dir_.file("first-") + input.name,
-                              second = dir_.file("second-") + input.name;
+            // The window's result is a WAV file, named so.
+            const std::string name =
+                input.name + std::string(options.contains("--as-window") ? ".wav" : "");
+            const std::string first = dir_.file("first-") + name, second = dir_.file("second-") + name;
             ASSERT_EQ(cli(QStringList{"apply"} + options +
                           QStringList{path, QString::fromStdString(first)})
                           .status,
