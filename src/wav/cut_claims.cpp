@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wav {
@@ -33,44 +34,162 @@ std::optional<std::uint64_t> nistSampleCount(int fd) {
     return count;
 }
 
-} // namespace
+// The sizes libsndfile noted of a file's header, "key : N" or "key : N (should be M)".
+struct Noted {
+    long long dataClaimed = -1; // the data's size, as the header states it
+    long long dataHeld = -1;    // what the file holds of it, where that is less
+    long long ds64Data = -1;    // RF64's own 64-bit data size
+    long long factFrames = -1;  // a WAV's fact chunk: the frames of packed samples
+    long long blockAlign = -1, samplesPerBlock = -1;
+};
 
-// libsndfile notes a size in the header that the file does not have as "N (should be
-// M)". The data chunk's is the one that counts ("data", AIFF's "SSND", AU's "Data Size";
-// W64 and RF64 note only their whole file's, "riff" and "Riff size", whose data ends it):
-// a whole file's size alone may tell of another chunk cut off after complete data. What
-// is missing, in whole frames, is what the header claims beyond what the file holds.
-std::optional<std::uint64_t> claimOfACutFile(SNDFILE* file, const SF_INFO& info, int fd) {
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST) {
-        const std::optional<std::uint64_t> counted = nistSampleCount(fd);
-        return counted && *counted > std::uint64_t(info.frames) ? counted : std::nullopt;
-    }
-    const std::string log = libraryLog(file);
-    long long claimed = -1, actual = -1;
-    for (const char* line = log.c_str(); *line && claimed < 0;) {
-        const char* end = std::strchr(line, '\n');
-        const std::string text(line, end ? std::size_t(end - line) : std::strlen(line));
-        line = end ? end + 1 : line + text.size();
+// The data's size is the data chunk's ("data", AIFF's "SSND", AU's "Data Size"); W64
+// notes only its whole file's ("riff"), whose data ends it.
+Noted notedSizes(const std::string& log) {
+    Noted noted;
+    for (std::size_t at = 0; at < log.size();) {
+        const std::size_t end = std::min(log.find('\n', at), log.size());
+        const std::string text = log.substr(at, end - at);
+        at = end + 1;
         const auto start = text.find_first_not_of(' '), colon = text.find(':');
         if (start == std::string::npos || colon == std::string::npos || colon < start)
             continue;
-        const std::string key = text.substr(start, colon - start);
-        const bool data = key.rfind("data", 0) == 0 || key.rfind("SSND", 0) == 0 ||
-                          key.rfind("Data Size", 0) == 0 || key.rfind("riff", 0) == 0 ||
-                          key.rfind("Riff size", 0) == 0;
-        long long n = 0, m = 0;
-        if (data && std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m) == 2 &&
-            n > m) {
-            claimed = n;
-            actual = m;
+        std::string key = text.substr(start, colon - start);
+        key.erase(key.find_last_not_of(' ') + 1);
+        long long n = -1, m = -1;
+        const int found = std::sscanf(text.c_str() + colon + 1, " %lld (should be %lld)", &n, &m);
+        if (found < 1)
+            continue;
+        if ((key == "data" || key == "SSND" || key == "Data Size" || key == "riff") &&
+            noted.dataClaimed < 0) {
+            // AIFF's sound data chunk starts with 8 bytes of offset and block size.
+            const long long header = key == "SSND" ? 8 : 0;
+            noted.dataClaimed = n - header;
+            noted.dataHeld = (found == 2 && m < n ? m : n) - header;
+        } else if (key == "Data size") {
+            noted.ds64Data = n;
+        } else if (key == "frames" && noted.factFrames < 0) {
+            noted.factFrames = n;
+        } else if (key == "Block Align") {
+            noted.blockAlign = n;
+        } else if (key == "Samples/Block") {
+            noted.samplesPerBlock = n;
         }
     }
-    if (claimed < 0)
-        return std::nullopt;
-    const auto frameBytes =
-        std::uint64_t(info.channels) * std::uint64_t(sampleCodingOf(info.format).bits / 8);
-    const auto missing = std::uint64_t(claimed - actual);
-    return std::uint64_t(info.frames) + (missing + frameBytes - 1) / frameBytes;
+    return noted;
+}
+
+// Sizes a stream writes where it cannot come back to state its length: all ones, and
+// SoX's placeholder for a pipe.
+bool openLength(long long size) { return size == 0xFFFFFFFFLL || size == 0x7FFFF000LL; }
+
+// Encodings whose samples are packed a byte each (G.711) or in blocks (ADPCM, GSM).
+bool packedEncoding(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The frames `bytes` of packed data hold. A block's frames come whole, or, for a last
+// block cut short, as far as its bytes go: an IMA ADPCM block starts with a frame in a
+// header of 4 bytes a channel, then 2 frames a byte (mono) or 8 frames per 4 bytes a
+// channel; an MS ADPCM block with 2 frames in a header of 7 bytes a channel, then a
+// frame per byte a channel (2 a byte in mono). A GSM block decodes only whole.
+std::uint64_t framesIn(long long bytes, int format, int channels, const Noted& noted) {
+    if (bytes <= 0)
+        return 0;
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    if (encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW)
+        return std::uint64_t(bytes / channels);
+    if (noted.blockAlign <= 0 || noted.samplesPerBlock <= 0)
+        return ~std::uint64_t(0);
+    const auto whole =
+        std::uint64_t(bytes / noted.blockAlign) * std::uint64_t(noted.samplesPerBlock);
+    const long long rest = bytes % noted.blockAlign;
+    long long partial = 0;
+    if (encoding == SF_FORMAT_IMA_ADPCM && rest >= 4LL * channels)
+        partial = channels == 1 ? 1 + 2 * (rest - 4)
+                                : 1 + 8 * ((rest - 4LL * channels) / (4LL * channels));
+    else if (encoding == SF_FORMAT_MS_ADPCM && rest >= 7LL * channels)
+        partial = 2 + (rest - 7LL * channels) * (channels == 1 ? 2 : 1) / channels;
+    return whole + std::uint64_t(std::min(partial, noted.samplesPerBlock));
+}
+
+// The bytes after the header of a WAV data chunk of size 0, from the file's own chunks.
+std::uint64_t bytesAfterAnEmptyDataChunk(int fd) {
+    struct stat st {};
+    unsigned char header[12];
+    if (::fstat(fd, &st) != 0 || ::pread(fd, header, sizeof header, 0) != sizeof header ||
+        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return 0;
+    const auto size = std::uint64_t(st.st_size);
+    for (std::uint64_t at = 12; at + 8 <= size;) {
+        unsigned char chunk[8];
+        if (::pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk)
+            return 0;
+        const std::uint64_t length =
+            chunk[4] | chunk[5] << 8 | chunk[6] << 16 | std::uint64_t(chunk[7]) << 24;
+        if (std::memcmp(chunk, "data", 4) == 0)
+            return length == 0 ? size - (at + 8) : 0;
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
+} // namespace
+
+Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
+    Claims claims;
+    const bool plain = plainEncoding(info.format);
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST) {
+        const std::optional<std::uint64_t> counted = plain ? nistSampleCount(fd) : std::nullopt;
+        if (counted && *counted > std::uint64_t(info.frames))
+            claims.claimed = counted;
+        return claims;
+    }
+    if (!plain && !packedEncoding(info.format))
+        return claims;
+    const Noted noted = notedSizes(libraryLog(file));
+    const auto delivered = std::uint64_t(info.frames);
+    if (delivered == 0 && noted.dataClaimed == 0)
+        claims.unreadBytes = bytesAfterAnEmptyDataChunk(fd);
+    if (plain) {
+        // What is missing, in whole frames, is what the header claims beyond what the file
+        // holds. RF64 states its data's size in its ds64 chunk, and its RIFF size may count
+        // a trailing chunk cut off after complete data.
+        const auto frameBytes =
+            std::uint64_t(info.channels) * std::uint64_t(sampleCodingOf(info.format).bits / 8);
+        std::uint64_t claimed = delivered;
+        if (noted.ds64Data >= 0)
+            claimed = (std::uint64_t(noted.ds64Data) + frameBytes - 1) / frameBytes;
+        else if (noted.dataClaimed >= 0 && !openLength(noted.dataClaimed))
+            claimed +=
+                (std::uint64_t(noted.dataClaimed - noted.dataHeld) + frameBytes - 1) / frameBytes;
+        if (claimed > delivered)
+            claims.claimed = claimed;
+        return claims;
+    }
+    if (noted.dataClaimed < 0 || openLength(noted.dataClaimed))
+        return claims;
+    // Packed samples: what the data's bytes hold, and no more than the fact chunk counts.
+    std::uint64_t held = framesIn(noted.dataHeld, info.format, info.channels, noted);
+    if (noted.factFrames >= 0)
+        held = std::min(held, std::uint64_t(noted.factFrames));
+    if (held < delivered)
+        claims.held = held;
+    std::uint64_t claimed = framesIn(noted.dataClaimed, info.format, info.channels, noted);
+    if (noted.factFrames >= 0)
+        claimed = std::min(claimed, std::uint64_t(noted.factFrames));
+    if (claimed > std::min(held, delivered) && claimed != ~std::uint64_t(0))
+        claims.claimed = claimed;
+    return claims;
 }
 
 bool cutWithoutACount(SNDFILE* file) {

@@ -5,14 +5,28 @@
 #include <cstdint>
 #include <optional>
 
-// What a file cut short claims it held, from what libsndfile noted while it opened and
-// read it, and from the header's own words where libsndfile notes nothing.
+// What a file's header claims it holds, and what its data really holds, from what
+// libsndfile noted while it opened the file, and from the header's own words where
+// libsndfile notes nothing.
 namespace wav {
 
-// The frames the header of a file of plain samples claims, when the file holds fewer
-// (libsndfile then counts those it holds, `info.frames`); none when it is whole. `fd`
-// is the open file, read for a NIST header's own count.
-std::optional<std::uint64_t> claimOfACutFile(SNDFILE* file, const SF_INFO& info, int fd);
+struct Claims {
+    // The frames the header claims, where the file holds fewer: a file cut short.
+    std::optional<std::uint64_t> claimed;
+    // The frames the data holds, where libsndfile would deliver more: it rounds a last
+    // block of packed samples up to a whole one, decoding the bytes after the data (other
+    // chunks) as sound, and decodes past the count a WAV's fact chunk states.
+    std::optional<std::uint64_t> held;
+    // The bytes after a WAV data chunk whose size says it is empty (a stream that never
+    // came back to state its length): not read, as nothing says what they are.
+    std::uint64_t unreadBytes = 0;
+};
+
+// The claims of a file of plain samples (PCM, float) or of packed ones (µ-law, A-law,
+// IMA and MS ADPCM, GSM 6.10). A length the header leaves open (a stream's all-ones
+// size, or SoX's placeholder for a pipe) claims nothing. `fd` is the open file, read for
+// a NIST header's own count.
+Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd);
 
 // Whether libsndfile noted, by what has been read so far, that the file was cut short
 // without a count of what is missing: an Ogg stream without its last page, a VOC file

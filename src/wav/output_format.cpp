@@ -122,8 +122,8 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     if (encoding) {
         if (!fits(container, *encoding)) {
             const std::string what = *encoding == SF_FORMAT_OPUS
-                                          ? std::string("Opus")
-                                          : encodingWidth(*encoding) + " samples";
+                                         ? std::string("Opus")
+                                         : encodingWidth(*encoding) + " samples";
             choice.refusal = containerName(container) + (stream ? " on a stream" : "") +
                              " cannot hold " + what + " of " + channelsAt(input);
             return choice;

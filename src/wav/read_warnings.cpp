@@ -33,6 +33,13 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
     else if (reader.cutWithoutACount())
         warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +
                            " frames; the rest is missing");
+    if (reader.unreadBytes() > 0)
+        warnings.push_back(name + ": its header says its data is empty, but " +
+                           std::to_string(reader.unreadBytes()) +
+                           " bytes follow it; they were not read");
+    if (reader.framesLeftOut() > 0)
+        warnings.push_back(name + ": its decoder gives " + std::to_string(reader.framesLeftOut()) +
+                           " frames past the end of its data; they were left out");
     if (const std::string notFinite = nonFiniteWarning(name, reader); !notFinite.empty())
         warnings.push_back(notFinite);
     if (atTheWindowsRate && reader.ok() && reader.info().samplerate != kSampleRateHz)

@@ -75,8 +75,12 @@ Reader::Reader(const std::string& path) {
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
     const bool nist = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST;
-    if (file_ && plainEncoding(info_.format) && (uncompressedContainer(info_.format) || nist))
-        cutClaim_ = claimOfACutFile(file_.get(), info_, fd_.get());
+    if (file_ && (uncompressedContainer(info_.format) || nist)) {
+        const Claims claims = claimsOf(file_.get(), info_, fd_.get());
+        cutClaim_ = claims.claimed;
+        held_ = claims.held;
+        unreadBytes_ = claims.unreadBytes;
+    }
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
@@ -85,7 +89,7 @@ Reader::Reader(const std::string& path) {
 std::optional<std::uint64_t> Reader::claimedFrames() const {
     if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX)
         return std::nullopt;
-    return cutClaim_ ? cutClaim_ : std::uint64_t(info_.frames);
+    return cutClaim_ ? cutClaim_ : held_ ? held_ : std::uint64_t(info_.frames);
 }
 
 bool Reader::cutWithoutACount() const { return file_ && wav::cutWithoutACount(file_.get()); }
@@ -95,13 +99,18 @@ bool Reader::exact() const {
            uncompressedContainer(info_.format);
 }
 
-std::size_t Reader::readFrames(double* interleaved, std::size_t frames) {
+std::size_t Reader::readFrames(double* interleaved, std::size_t asked) {
+    // Nothing past what the data holds.
+    const std::size_t frames =
+        held_ ? std::size_t(std::min<std::uint64_t>(asked, *held_ - std::min(*held_, position_)))
+              : asked;
     const std::size_t got =
-        pcm16_ ? readShortFrames(interleaved, frames)
-               : std::size_t(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
+        frames == 0 ? 0
+        : pcm16_    ? readShortFrames(interleaved, frames)
+                    : std::size_t(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
     if (floats_)
         countNonFinite(interleaved, got);
-    if (got < frames)
+    if (got < asked)
         end_ = position_ + got;
     position_ += got;
     return got;

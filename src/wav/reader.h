@@ -45,6 +45,11 @@ class Reader {
     // once every frame from the start to the end has been read, forwards, backwards or
     // more than once (each counted once); none before. Only float encodings hold them.
     std::optional<std::uint64_t> nonFiniteSamples() const;
+    // The frames libsndfile would have decoded beyond what the file's data holds (a last
+    // block of packed samples rounded up, a fact chunk's count passed); never delivered.
+    std::uint64_t framesLeftOut() const { return held_ ? std::uint64_t(info_.frames) - *held_ : 0; }
+    // The bytes after a WAV data chunk whose size says it is empty; they are not read.
+    std::uint64_t unreadBytes() const { return unreadBytes_; }
     // The frames a file that is exact() delivers.
     std::uint64_t framesHeld() const { return std::uint64_t(info_.frames); }
     // Whether libsndfile's count is exactly the frames the file delivers (framesHeld) and
@@ -89,6 +94,9 @@ class Reader {
     SndFile file_;
     Failure error_;
     std::optional<std::uint64_t> cutClaim_; // the header's claim, of a file cut short
+    std::optional<std::uint64_t> held_;     // the frames its data holds, where fewer than
+                                            // libsndfile's count
+    std::uint64_t unreadBytes_ = 0;         // after a data chunk that says it is empty
     bool pcm16_ = false;                    // read through readShortFrames
     bool chatty_ = false;                   // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;

@@ -30,7 +30,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   [ "$shown" -lt 5000 ] || { echo "start-up with a stalled server: the window took $shown ms"; exit 1; }
   wm_class=$(sed -n "s/^StartupWMClass=//p" "$3")
   said=$(xprop -id "$window" WM_CLASS 2>&1)
-  icon=$(xprop -id "$window" _NET_WM_ICON 2>&1 | head -n 1)
+  # Whole, then cut: head would end xprop early, and the pipe would fail.
+  icon=$(xprop -id "$window" _NET_WM_ICON 2>&1)
+  icon=${icon%%$'"'"'\n'"'"'*}
   grep -q "^WM_CLASS(STRING) = .*\"$wm_class\"" <<<"$said" && grep -q "Icon (" <<<"$icon" ||
     { echo "the window is not the desktop entry'"'"'s ($wm_class): $said; $icon"; kill -KILL "$pid"; exit 1; }
   ! grep -q "No audio devices" "$dir/out" || { echo "start-up said: $(cat "$dir/out")"; exit 1; }

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include <csignal>
 #include <fstream>
@@ -266,6 +269,130 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
     }
     std::filesystem::resize_file(tail, std::filesystem::file_size(tail) - 10);
     const wav::ReadResult read = wav::readFile(tail);
+    EXPECT_EQ(read.samples.size(), 1000u);
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
+}
+
+namespace {
+
+// The bytes of a file, and a file of bytes.
+std::vector<unsigned char> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+}
+// Sets the 32-bit little-endian size after the first chunk id `id` of a file.
+void setSize(std::vector<unsigned char>& bytes, const char* id, std::uint32_t size) {
+    const auto at = std::search(bytes.begin(), bytes.end(), id, id + 4);
+    ASSERT_NE(at, bytes.end()) << id;
+    for (int i = 0; i < 4; ++i)
+        at[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+}
+
+} // namespace
+
+// Packed samples (G.711, ADPCM, GSM) cut short are warned of as plain ones are, and the
+// frames their decoder would make up past the data are left out, and said so.
+TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        int format;
+        int channels;
+        int claimed;  // as the header counts them (IMA ADPCM: whole blocks)
+        bool leftOut; // the decoder rounds the cut block up
+    } cases[] = {
+        {"cut-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 20000, false},
+        {"cut-alaw.au", SF_FORMAT_AU | SF_FORMAT_ALAW, 2, 20000, false},
+        {"cut-ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 20200, true},
+        {"cut-ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 20000, false},
+        {"cut-gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 20000, true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(fixtures::writeSound(path, c.format, c.channels, 8000,
+                                         std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
+            << c.name;
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 1);
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
+        ASSERT_FALSE(read.warnings.empty()) << c.name;
+        EXPECT_EQ(read.warnings[0], path + " ends after " + std::to_string(read.samples.size()) +
+                                        " of " + std::to_string(c.claimed) +
+                                        " frames; the rest is missing")
+            << c.name;
+        EXPECT_EQ(read.warnings.size() > 1 && read.warnings[1].find("frames past the end of its "
+                                                                    "data; they were left out") !=
+                                                  std::string::npos,
+                  c.leftOut)
+            << c.name;
+        EXPECT_LT(read.samples.size(), std::size_t(c.claimed) / 2 + 600) << c.name;
+    }
+    // A fact chunk that counts fewer frames than the blocks hold: no more are read.
+    const std::string fact = dir.file("fact.wav");
+    ASSERT_TRUE(fixtures::writeSound(fact, SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100,
+                                     std::vector<double>(10100, 0.25)));
+    std::vector<unsigned char> bytes = bytesOf(fact);
+    setSize(bytes, "fact", 4);
+    const auto at = std::search(bytes.begin(), bytes.end(), "fact", "fact" + 4);
+    for (int i = 0; i < 4; ++i)
+        at[8 + i] = static_cast<unsigned char>(10000 >> (8 * i));
+    writeBytes(fact, bytes);
+    SF_INFO decoded{};
+    sf_close(sf_open(fact.c_str(), SFM_READ, &decoded));
+    const wav::ReadResult read = wav::readFile(fact);
+    EXPECT_EQ(read.samples.size(), 10000u);
+    EXPECT_EQ(read.warnings, std::vector<std::string>{fact + ": its decoder gives " +
+                                                      std::to_string(decoded.frames - 10000) +
+                                                      " frames past the end of its data; they "
+                                                      "were left out"});
+}
+
+// Not every short or odd size is a cut: a stream's header that leaves its length open
+// (all ones, or SoX's placeholder for a pipe) is read to its end without a word, and an
+// RF64 file whose data is whole is whole, whatever its RIFF size counts after it. A data
+// chunk that says it is empty, with bytes after it, says so.
+TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
+    TempDir dir;
+    const std::string wav = dir.file("stream.wav");
+    ASSERT_TRUE(fixtures::writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                                     std::vector<double>(2 * 4410, 0.25)));
+    for (const std::uint32_t open : {0xFFFFFFFFu, 0x7FFFF000u}) {
+        std::vector<unsigned char> bytes = bytesOf(wav);
+        setSize(bytes, "RIFF", open);
+        setSize(bytes, "data", open);
+        writeBytes(wav, bytes);
+        const wav::ReadResult read = wav::readFile(wav);
+        EXPECT_EQ(read.samples.size(), 4410u) << std::hex << open;
+        EXPECT_EQ(read.warnings, std::vector<std::string>{}) << std::hex << open;
+    }
+    std::vector<unsigned char> bytes = bytesOf(wav);
+    setSize(bytes, "data", 0);
+    writeBytes(wav, bytes);
+    wav::ReadResult read = wav::readFile(wav);
+    EXPECT_TRUE(read.samples.empty());
+    EXPECT_EQ(read.warnings,
+              std::vector<std::string>{wav + ": its header says its data is empty, but 17640 "
+                                             "bytes follow it; they were not read"});
+
+    const std::string rf64 = dir.file("whole.rf64");
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(rf64.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(file);
+        const std::vector<short> x(1000, 100);
+        ASSERT_EQ(sf_writef_short(file, x.data(), 1000), 1000);
+        sf_set_string(file, SF_STR_COMMENT, "a comment long enough to be cut in the middle");
+        sf_close(file);
+    }
+    std::filesystem::resize_file(rf64, std::filesystem::file_size(rf64) - 10);
+    read = wav::readFile(rf64);
     EXPECT_EQ(read.samples.size(), 1000u);
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
 }
