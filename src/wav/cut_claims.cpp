@@ -2,6 +2,7 @@
 
 #include "wav/sample_coding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -192,7 +193,40 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
     return claims;
 }
 
-bool cutWithoutACount(SNDFILE* file) {
+// Whether an Ogg file ends with a whole page that ends its stream (the end-of-stream
+// flag): the stream's own word that nothing is missing. libsndfile's note of a missing
+// flag also comes for whole files, short ones among them.
+bool oggEndsWhole(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 27)
+        return false;
+    const off_t size = st.st_size;
+    const off_t from = std::max<off_t>(0, size - 65307); // the largest page, and its start
+    std::string tail(std::size_t(size - from), '\0');
+    if (::pread(fd, tail.data(), tail.size(), from) != ssize_t(tail.size()))
+        return false;
+    // A capture pattern inside a page's data is no page: the last page is the one that
+    // ends where the file does.
+    for (std::size_t at = tail.size(); at > 0;) {
+        at = tail.rfind("OggS", at - 1);
+        if (at == std::string::npos || tail.size() - at < 27)
+            return false;
+        const auto* page = reinterpret_cast<const unsigned char*>(tail.data() + at);
+        const std::size_t segments = page[26];
+        if (tail.size() - at < 27 + segments)
+            continue;
+        std::size_t length = 27 + segments;
+        for (std::size_t s = 0; s < segments; ++s)
+            length += page[27 + s];
+        if (at + length == tail.size())
+            return (page[5] & 0x04) != 0;
+    }
+    return false;
+}
+
+bool cutWithoutACount(SNDFILE* file, const SF_INFO& info, int fd) {
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+        return !oggEndsWhole(fd);
     const std::string log = libraryLog(file);
     return log.find("File ended unexpectedly without an End-Of-Stream flag") != std::string::npos ||
            log.find("Seems to be a truncated file") != std::string::npos;

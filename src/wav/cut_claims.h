@@ -28,9 +28,9 @@ struct Claims {
 // a NIST header's own count.
 Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd);
 
-// Whether libsndfile noted, by what has been read so far, that the file was cut short
-// without a count of what is missing: an Ogg stream without its last page, a VOC file
-// cut within a block.
-bool cutWithoutACount(SNDFILE* file);
+// Whether the file was cut short without a count of what is missing: an Ogg stream that
+// does not end with a whole last page (from the stream's own pages), a VOC file cut
+// within a block (as libsndfile noted by what has been read so far).
+bool cutWithoutACount(SNDFILE* file, const SF_INFO& info, int fd);
 
 } // namespace wav

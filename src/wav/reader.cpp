@@ -92,7 +92,9 @@ std::optional<std::uint64_t> Reader::claimedFrames() const {
     return cutClaim_ ? cutClaim_ : held_ ? held_ : std::uint64_t(info_.frames);
 }
 
-bool Reader::cutWithoutACount() const { return file_ && wav::cutWithoutACount(file_.get()); }
+bool Reader::cutWithoutACount() const {
+    return file_ && wav::cutWithoutACount(file_.get(), info_, fd_.get());
+}
 
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&

@@ -225,6 +225,22 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     }
 }
 
+// A whole Ogg stream, however short, is not said to be cut: its last page ends it
+// (libsndfile notes a missing end-of-stream flag for SoX's short files all the same).
+TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
+    for (const char* seconds : {"0.3", "0.8", "2"}) {
+        const QString path = file(std::string("sox-") + seconds + ".ogg");
+        ASSERT_EQ(run("sox", {"-R", "-n", "-r", "44100", "-c", "1", path, "synth", seconds, "sine",
+                              "440"})
+                      .status,
+                  0);
+        const wav::ReadResult read = wav::readFile(path.toStdString());
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.samples.size(), std::size_t(std::stod(seconds) * 44100 + 0.5)) << seconds;
+        EXPECT_EQ(read.warnings, std::vector<std::string>{}) << seconds;
+    }
+}
+
 // libmpg123 prints notes of its own on a damaged MP3: they do not bury wavfx-cli's one
 // line.
 TEST_F(CliFiles, DecoderNotesDoNotReachStandardError) {
