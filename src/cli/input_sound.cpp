@@ -14,7 +14,7 @@
 
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
                        InputSoundOptions options)
-    : measuring_(options.measuring) {
+    : measuring_(options.measuring), finiteLevels_(options.finiteLevels) {
     wav::Reader reader(path);
     if (!reader.ok())
         throw wav::ReadFailed(reader.error());
@@ -25,6 +25,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         file_.emplace(std::move(reader));
     } else {
         spool(reader);
+        spooledNonFinite_ = reader.nonFiniteSamples().value_or(0);
     }
     const std::vector<std::string> found =
         wav::readWarnings(path, file_ ? *file_ : reader, frames_, !options.keepFormat);
@@ -44,7 +45,7 @@ void InputSound::spool(wav::Reader& reader) {
     using Measuring = InputSoundOptions::Measuring;
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
-        summaries.emplace(channels_, measuring_ == Measuring::AllTogether);
+        summaries.emplace(channels_, measuring_ == Measuring::AllTogether, finiteLevels_);
     const int spool = spool_.get();
     const std::size_t channels = channels_;
     frames_ = reader.readEach(
@@ -91,13 +92,17 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
         throw wav::ReadFailed("cannot seek to frame 0");
     const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
     const std::vector<StatsSummary> summaries =
-        measureToEnd(*file_, layout(), together, [&](std::uint64_t read) {
+        measureToEnd(*file_, layout(), together, finiteLevels_, [&](std::uint64_t read) {
             if (progress && frames_ > 0)
                 progress(double(read) / double(frames_));
         });
     if (file_->position() < frames_)
         endedEarly(file_->position());
     return summaries;
+}
+
+std::uint64_t InputSound::nonFiniteSamples() const {
+    return file_ ? file_->nonFiniteSamples().value_or(0) : spooledNonFinite_;
 }
 
 std::string InputSound::nonFiniteWarning(const std::string& name) const {

@@ -25,6 +25,8 @@ struct InputSoundOptions {
     // What is measured, of a spooled file as it is spooled: nothing, each channel, or all
     // the samples together.
     enum class Measuring { None, EachChannel, AllTogether } measuring = Measuring::None;
+    // Measured over the samples that are finite numbers alone.
+    bool finiteLevels = false;
 };
 
 class InputSound {
@@ -55,6 +57,8 @@ class InputSound {
     // The warning of samples that are not finite numbers, for a file read in place once
     // it has been read through (a spooled file's comes with the others, as it is spooled).
     std::string nonFiniteWarning(const std::string& name) const;
+    // The samples that are not finite numbers, once every frame has been read.
+    std::uint64_t nonFiniteSamples() const;
 
   private:
     void spool(wav::Reader& reader);
@@ -64,6 +68,8 @@ class InputSound {
     std::optional<wav::Reader> file_; // the file itself, read at exact positions
     wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
     InputSoundOptions::Measuring measuring_;
+    bool finiteLevels_;
+    std::uint64_t spooledNonFinite_ = 0; // counted as the spool was written
     std::optional<std::vector<StatsSummary>> spooledSummaries_;
     SF_INFO info_{};
     std::size_t channels_ = 1;

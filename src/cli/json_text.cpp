@@ -60,7 +60,11 @@ std::string jsonString(const std::string& text) {
     return quoted + '"';
 }
 
+// JSON has no infinity: a number past the largest double keeps its sign, and JSON readers
+// take it as infinity (or the largest double). NaN has no sign to keep.
 std::string jsonNumber(double value) {
+    if (std::isinf(value))
+        return value < 0 ? "-1e999" : "1e999";
     return std::isfinite(value) ? shortestNumber(value) : "null";
 }
 

@@ -4,10 +4,11 @@
 #include "stats/channel_summaries.h"
 
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout,
-                                       bool together,
+                                       bool together, bool finiteOnly,
                                        const std::function<void(std::uint64_t)>& framesRead) {
     ChannelSummaries summaries(
-        layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels()), together);
+        layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels()), together,
+        finiteOnly);
     std::uint64_t read = 0;
     reader.readEach(
         kBlockFrames,

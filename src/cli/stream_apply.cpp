@@ -117,7 +117,11 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         return report;
     }
     try {
-        InputSound sound(input, report.warnings, {!command.asWindow, measuringFor(effect.measure)});
+        // One sample that is not a finite number would decide every level: the levels are
+        // those of the finite samples, but for the window's result, which keeps the
+        // window's arithmetic.
+        InputSound sound(input, report.warnings,
+                         {!command.asWindow, measuringFor(effect.measure), !command.asWindow});
         SF_INFO format = wav::savedFileInfo(0);
         if (!command.asWindow) {
             const wav::FormatChoice choice =
@@ -186,12 +190,20 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         }
         if (const std::string w = sound.nonFiniteWarning(input); !w.empty())
             report.warnings.push_back(w);
+        const std::string outputName = wav::isStandardStream(output) ? "standard output" : output;
+        if (const std::uint64_t n = sound.nonFiniteSamples(); n > 0 && !command.asWindow)
+            report.warnings.push_back(
+                outputName + ": the " + groupedNumber(n) + (n == 1 ? " sample" : " samples") +
+                " that are not finite numbers " +
+                (effect.measure != Measure::None ? "were left out of the levels and " : "") +
+                (wav::sampleCodingOf(format.format).kind == wav::SampleCoding::Kind::Integer
+                     ? "became 0 (NaN) or the range's ends (infinities)"
+                     : "were kept as they are"));
         if (writer->clipped() > 0)
-            report.warnings.push_back((wav::isStandardStream(output) ? "standard output" : output) +
-                                      ": " + groupedNumber(writer->clipped()) +
+            report.warnings.push_back(outputName + ": " + groupedNumber(writer->clipped()) +
                                       (writer->clipped() == 1 ? " sample" : " samples") +
-                                      " clipped to the " +
-                                      wav::encodingWidth(format.format) + " range");
+                                      " clipped to the " + wav::encodingWidth(format.format) +
+                                      " range");
         format.channels = int(channels);
         format.frames = sf_count_t(length);
         report.written = format;

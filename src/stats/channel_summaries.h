@@ -8,11 +8,13 @@
 // The statistics summary of each channel of a sound whose frames come interleaved, a
 // block at a time: each channel's figures are those of its samples alone, in order. Or,
 // `together`, one summary of all the samples in the order they come, whose levels are
-// those of all channels (its sums mix the channels).
+// those of all channels (its sums mix the channels). `finiteOnly` leaves out samples that
+// are not finite numbers, so that one NaN or infinity does not decide every level; where
+// there are none, the figures are the same bits.
 class ChannelSummaries {
   public:
-    explicit ChannelSummaries(std::size_t channels, bool together = false)
-        : summaries_(together ? 1 : channels), channels_(channels) {}
+    explicit ChannelSummaries(std::size_t channels, bool together = false, bool finiteOnly = false)
+        : summaries_(together ? 1 : channels), channels_(channels), finiteOnly_(finiteOnly) {}
 
     // Adds `frames` interleaved frames that follow those already added.
     void add(const double* interleaved, std::size_t frames);
@@ -21,5 +23,6 @@ class ChannelSummaries {
   private:
     std::vector<StatsSummary> summaries_;
     std::size_t channels_;
+    bool finiteOnly_;
     std::vector<double> channel_; // one channel of a block, for its summary
 };

@@ -97,16 +97,19 @@ TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
     EXPECT_TRUE(r.out.contains(QString("\"peak_count\":%1,").arg(s.peakCount())));
 }
 
-TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNonFiniteValues) {
+// NaN is null; an infinity keeps its sign as a number past the largest double, which
+// JSON readers take as infinity.
+TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNaNAndSignedInfinities) {
     const std::string empty = dir_.file("empty.wav");
     ASSERT_EQ(wav::writeFile(empty, Samples()), "");
     const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "{\"file\":\"" + QString::fromStdString(empty) +
-                  "\",\"samples\":0,\"seconds\":0,\"seconds_rate\":44100,\"dc_offset\":null,"
-                  "\"min_level\":0,\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,"
-                  "\"clipped\":0,\"sample_rate\":44100,\"channels\":1}\n");
+    EXPECT_EQ(
+        r.out,
+        "{\"file\":\"" + QString::fromStdString(empty) +
+            "\",\"samples\":0,\"seconds\":0,\"seconds_rate\":44100,\"dc_offset\":null,"
+            "\"min_level\":0,\"max_level\":0,\"peak_db\":-1e999,\"rms\":null,\"peak_count\":0,"
+            "\"clipped\":0,\"sample_rate\":44100,\"channels\":1}\n");
 }
 
 struct ApplyCase {
@@ -345,7 +348,8 @@ TEST_F(Cli, EveryRateGivesAResultOrSaysWhyNot) {
     const std::string shortSound = dir_.file("short.wav");
     ASSERT_TRUE(fixtures::writeSound(shortSound, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
                                      std::vector<double>(100, 0.1)));
-    for (const QStringList& options : {QStringList{"--length", "100"}, QStringList{"--reps", "1"}}) {
+    for (const QStringList& options :
+         {QStringList{"--length", "100"}, QStringList{"--reps", "1"}}) {
         const Outcome r = cli(QStringList{"apply", "snips"} + options +
                               QStringList{QString::fromStdString(shortSound), file("s.wav")});
         EXPECT_EQ(r.status, 0);

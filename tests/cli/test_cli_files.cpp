@@ -230,8 +230,8 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
 TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
     for (const char* seconds : {"0.3", "0.8", "2"}) {
         const QString path = file(std::string("sox-") + seconds + ".ogg");
-        ASSERT_EQ(run("sox", {"-R", "-n", "-r", "44100", "-c", "1", path, "synth", seconds, "sine",
-                              "440"})
+        ASSERT_EQ(run("sox",
+                      {"-R", "-n", "-r", "44100", "-c", "1", path, "synth", seconds, "sine", "440"})
                       .status,
                   0);
         const wav::ReadResult read = wav::readFile(path.toStdString());
@@ -422,9 +422,9 @@ TEST_F(CliFiles, AnHourLargerThanItsMemoryLimit) {
 
 namespace {
 
-// Samples that are not finite numbers spread through any effect that sums them: reading
-// counts them in one warning, for the window as for each command, whether the file is
-// read in place or from a pipe.
+// Samples that are not finite numbers: reading counts them in one warning, for the window
+// as for each command, whether the file is read in place or from a pipe; each result says
+// what became of them.
 TEST(NonFiniteSamples, AreCountedInOneWarning) {
     fixtures::TempDir dir;
     const std::string path = dir.file("nan.wav");
@@ -439,19 +439,85 @@ TEST(NonFiniteSamples, AreCountedInOneWarning) {
     const QString in = QString::fromStdString(path),
                   out = QString::fromStdString(dir.file("o.wav"));
     const QString expected = "wavfx-cli: warning: " + QString::fromStdString(warning) + "\n";
-    for (const QStringList& args :
-         {QStringList{"stats", in}, QStringList{"apply", "remove-dc", in, out},
-          QStringList{"apply", "echo", in, out}, QStringList{"apply", "snips", in, out},
-          QStringList{"apply", "reverse", in, out},
-          QStringList{"apply", "reverse", "--quiet", in, out}}) {
+    const QString kept = "wavfx-cli: warning: " + out +
+                         ": the 3 samples that are not finite numbers were kept as "
+                         "they are\n";
+    const QString leftOut = "wavfx-cli: warning: " + out +
+                            ": the 3 samples that are not finite numbers were left out of the "
+                            "levels and were kept as they are\n";
+    for (const auto& [args, said] :
+         {std::pair{QStringList{"stats", in}, expected},
+          std::pair{QStringList{"apply", "remove-dc", in, out}, expected + leftOut},
+          std::pair{QStringList{"apply", "echo", in, out}, expected + kept},
+          std::pair{QStringList{"apply", "snips", in, out}, expected + kept},
+          std::pair{QStringList{"apply", "remove-dc", "--as-window", in, out}, expected},
+          std::pair{QStringList{"apply", "reverse", "--quiet", in, out}, QString()}}) {
         const Outcome r = cli(args);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, args.contains("--quiet") ? QString() : expected)
-            << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, said) << args.join(' ').toStdString();
     }
     const Outcome r = shell("\"$0\" apply normalize - \"$2\" < \"$1\"", {in, out});
     EXPECT_EQ(r.err, "wavfx-cli: warning: - holds 3 samples that are not finite numbers (NaN or "
-                     "infinite)\n");
+                     "infinite)\nwavfx-cli: warning: " +
+                         out +
+                         ": the 3 samples that are not finite numbers were left out of the "
+                         "levels and were kept as they are\n");
+}
+
+// One bad sample does not spoil a file: Remove DC, Normalize and Amplify take their levels
+// from the finite samples, as SoX's gain does; the window's result keeps the window's
+// arithmetic, which the bad samples decide.
+TEST(NonFiniteSamples, DoNotDecideTheLevels) {
+    fixtures::TempDir dir;
+    const std::string path = dir.file("nan.wav");
+    std::vector<double> x(1000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.1 + 0.25 * std::sin(double(i) * 0.1);
+    std::vector<double> bad = x;
+    bad[10] = std::nan("");
+    bad[500] = INFINITY;
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, bad));
+    const std::string finitePath = dir.file("finite.wav");
+    std::vector<double> finite;
+    for (const double v : bad)
+        if (std::isfinite(v))
+            finite.push_back(v);
+    ASSERT_TRUE(
+        fixtures::writeSound(finitePath, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100, finite));
+    for (const QStringList& effect :
+         {QStringList{"remove-dc"}, QStringList{"normalize", "--db", "-1"},
+          QStringList{"amplify", "--peak", "0.5"}}) {
+        SCOPED_TRACE(effect.join(' ').toStdString());
+        const std::string out = dir.file("out.wav"), reference = dir.file("reference.wav");
+        ASSERT_EQ(cli(QStringList{"apply"} + effect +
+                      QStringList{QString::fromStdString(path), QString::fromStdString(out)})
+                      .status,
+                  0);
+        ASSERT_EQ(
+            cli(QStringList{"apply"} + effect +
+                QStringList{QString::fromStdString(finitePath), QString::fromStdString(reference)})
+                .status,
+            0);
+        // The finite samples are those of the same effect on the finite samples alone.
+        const Samples result = wav::readFile(out).samples,
+                      expected = wav::readFile(reference).samples;
+        ASSERT_EQ(result.size(), 1000u);
+        std::vector<double> kept;
+        for (std::size_t i = 0; i < result.size(); ++i)
+            if (i != 10 && i != 500)
+                kept.push_back(result[i]);
+        EXPECT_EQ(kept, fixtures::values(expected));
+        EXPECT_TRUE(std::isnan(result[10]));
+        // The window's arithmetic: the bad samples decide every level.
+        ASSERT_EQ(cli(QStringList{"apply"} + effect +
+                      QStringList{"--as-window", QString::fromStdString(path),
+                                  QString::fromStdString(out)})
+                      .status,
+                  0);
+        const Samples window = wav::readFile(out).samples;
+        ASSERT_EQ(window.size(), 1000u);
+        EXPECT_NE(fixtures::bits(window[0]), fixtures::bits(result[0])) << "the window's result";
+    }
 }
 
 } // namespace
