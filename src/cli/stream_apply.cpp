@@ -148,6 +148,12 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         const std::uint64_t length = runs[0]->length();
         if (length == 0 && sound.frames() > 0)
             report.warnings.push_back(emptyResultWarning(effect));
+        // An MP3 stream is its frames: without one it is a file of no bytes that nothing
+        // opens.
+        if (length == 0 && (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+            report.fail("write", output, "an MP3 file cannot hold an empty result");
+            return report;
+        }
         const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);

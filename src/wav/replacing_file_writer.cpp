@@ -1,5 +1,6 @@
 #include "wav/replacing_file_writer.h"
 
+#include "wav/empty_flac.h"
 #include "wav/file_io.h"
 #include "wav/saved_format.h"
 #include "wav/temp_files.h"
@@ -11,6 +12,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wav {
@@ -28,7 +30,7 @@ mode_t newFileMode() {
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
                                          std::uint64_t frames, const struct stat* existing,
                                          const PartialFileAnnouncer& announce, bool keepExisting)
-    : Writer(format, frames), target_(path), replacing_(existing != nullptr),
+    : Writer(format, frames), format_(format), target_(path), replacing_(existing != nullptr),
       keepExisting_(keepExisting) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
@@ -138,6 +140,13 @@ Failure ReplacingFileWriter::commit() {
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
+    struct stat written {};
+    if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+        ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {
+        const std::string empty = emptyFlacStream(format_);
+        if (!writeFully(fd_.get(), empty.data(), empty.size()))
+            fail(systemError("cannot write"));
+    }
     // The old file is only replaced by data that is known to be on disk.
     if (error().empty() && replacing_ && ::fsync(fd_.get()) != 0)
         fail(systemError("cannot flush"));

@@ -34,6 +34,7 @@ class ReplacingFileWriter : public Writer {
     void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
     bool moveInPlace();
 
+    SF_INFO format_;
     std::string target_;
     std::string temp_;  // the file being written, while it is not in place
     int tempSlot_ = -1; // its entry among the files removed on a signal

@@ -347,6 +347,31 @@ TEST_F(CliFormats, ANameThatAsksForWhatIsNotWrittenIsRefused) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
 }
 
+// An empty result is a file its readers open, with no frames: FLAC and Ogg as libsndfile
+// and this program read them back; MP3, which cannot hold one, is refused and nothing is
+// written.
+TEST_F(CliFormats, AnEmptyResultIsAFileOfNoFrames) {
+    const std::string in = make({"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000}, 1000);
+    for (const char* name : {"empty.flac", "empty.ogg", "empty.wav"}) {
+        const QString out = file(name);
+        const Outcome r = cli({"apply", "speed", "--rate", "0", QString::fromStdString(in), out});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err.toStdString();
+        SF_INFO info{};
+        SNDFILE* read = sf_open(out.toStdString().c_str(), SFM_READ, &info);
+        ASSERT_NE(read, nullptr) << name << ": " << sf_strerror(nullptr);
+        double frame[2];
+        EXPECT_EQ(sf_readf_double(read, frame, 1), 0) << name;
+        sf_close(read);
+        EXPECT_EQ(info.channels, 2) << name;
+        EXPECT_EQ(info.samplerate, 48000) << name;
+    }
+    const Outcome r =
+        cli({"apply", "speed", "--rate", "0", QString::fromStdString(in), file("empty.mp3")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("an MP3 file cannot hold an empty result")) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("empty.mp3")));
+}
+
 // An integer encoding holds what is in its range: beyond it a sample is clipped, and
 // one warning counts them. Nothing clips where nothing passes the range.
 TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
