@@ -22,6 +22,8 @@ class FileDescriptor {
     }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
+    // Lets go of it without closing it (another owner has closed it).
+    void release() { fd_ = -1; }
     // Closes it now; returns close()'s result (0 when there was nothing to close).
     int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 

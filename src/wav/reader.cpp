@@ -40,6 +40,15 @@ bool uncompressedContainer(int format) {
     }
 }
 
+// libsndfile's reason for a file it could not open. Its words for a file it found no
+// sound in ("File does not exist or is not a regular file") would mislead about a file
+// that exists: an MP3 cut within its first frames, for one.
+Failure openFailure(int code, bool regularFile) {
+    if (regularFile && std::strstr(sf_error_number(code), "does not exist"))
+        return "it holds no sound that can be read: it is damaged, cut short or empty";
+    return sf_error_number(code);
+}
+
 } // namespace
 
 Reader::Reader(const std::string& path) {
@@ -68,10 +77,15 @@ Reader::Reader(const std::string& path) {
     }
     SF_INFO info{};
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
-    if (file_)
+    if (file_) {
         info_ = info;
-    else
-        error_ = sf_strerror(nullptr);
+    } else {
+        error_ = openFailure(sf_error(nullptr), S_ISREG(st.st_mode));
+        // libsndfile closes the descriptor itself when some formats fail to open, though
+        // it was asked not to: it is not closed twice.
+        if (::fcntl(fd_.get(), F_GETFD) < 0)
+            fd_.release();
+    }
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
     const bool nist = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST;

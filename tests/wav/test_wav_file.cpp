@@ -201,6 +201,25 @@ TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
     }
 }
 
+// An MP3 file cut within its first frames exists, and is said to hold no sound, not to
+// be missing or a pipe (libsndfile's words); its descriptor, which libsndfile closes on
+// that failure, is closed once.
+TEST(ReadBogusFile, AnMp3CutShortIsSaidToBeDamaged) {
+    TempDir dir;
+    const std::string mp3 = dir.file("cut.mp3");
+    ASSERT_TRUE(fixtures::writeSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 8000,
+                                     std::vector<double>(20000, 0.25)));
+    std::filesystem::resize_file(mp3, std::filesystem::file_size(mp3) / 50);
+    const int next = ::dup(0);
+    ::close(next);
+    const wav::ReadResult read = wav::readFile(mp3);
+    EXPECT_EQ(read.error, "it holds no sound that can be read: it is damaged, cut short or empty");
+    // The descriptor it had is free again, and nothing else was closed in its place.
+    const int again = ::dup(0);
+    EXPECT_EQ(again, next);
+    ::close(again);
+}
+
 // A few hundred bytes of FLAC whose header claims 1,895,825,849 frames (15 GB of
 // samples) and holds none, found by fuzzing: the samples as read are what it delivers.
 const char* const kClaimsTooMuch = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
