@@ -38,6 +38,16 @@ void printJson(std::ostream& out, const std::string& file, const SF_INFO& info,
         << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels << "}\n";
 }
 
+// The window's twelve lines, whose legend names WAV's codes alone, then what this file's
+// codes are in libsndfile's words.
+void printInfoText(std::ostream& out, const SF_INFO& info) {
+    printLines(out, sfInfoLines(info));
+    const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
+    out << "this file: "
+        << libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major) << ", "
+        << libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype) << '\n';
+}
+
 void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
     const SF_INFO& info = reader.info();
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
@@ -73,7 +83,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         if (command.json)
             printInfoJson(out, file, reader);
         else
-            printLines(out, sfInfoLines(reader.info()));
+            printInfoText(out, reader.info());
         return true;
     }
     // Every frame the file delivers, whatever its header claims.

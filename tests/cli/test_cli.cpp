@@ -64,7 +64,10 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndAHint) {
 TEST_F(Cli, InfoPrintsTheFileInformationLines) {
     const Outcome r = cli({"info", in()});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(lines(r.out), sfInfoLines(wav::readFile(input_).info));
+    // The window's twelve lines, then this file's format in libsndfile's words, for a
+    // legend that names WAV's codes alone.
+    EXPECT_EQ(lines(r.out), sfInfoLines(wav::readFile(input_).info) +
+                                QStringList{"this file: WAV (Microsoft), Signed 16 bit PCM"});
     EXPECT_EQ(lines(r.out)[1], "SF_INFO format 10002 hex ");
 }
 

@@ -58,7 +58,7 @@ TEST_F(Batch, ReportsOfManyFiles) {
 
     r = cli({"info", takes_[0], takes_[1]});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(lines(r.out).size(), 2 * 13);
+    EXPECT_EQ(lines(r.out).size(), 2 * 14); // a heading, twelve lines and the format line
     EXPECT_EQ(lines(r.out).mid(1, 12), sfInfoLines(wav::readFile(takes_[0].toStdString()).info));
 
     // One file: its lines alone, as before.
