@@ -2,12 +2,29 @@
 
 #include "wav/samples.h"
 
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
 namespace wav {
 
 std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
                              std::uint64_t claimed) {
     return name + " ends after " + std::to_string(delivered) + " of " + std::to_string(claimed) +
            " frames; the rest is missing";
+}
+
+std::string damageWarning(const std::string& name, std::uint64_t delivered,
+                          std::optional<std::uint64_t> claimed, int rate) {
+    std::ostringstream at;
+    at.imbue(std::locale::classic());
+    at << std::fixed << std::setprecision(3) << (rate > 0 ? double(delivered) / rate : 0.0);
+    return name + " is damaged after frame " + std::to_string(delivered) + " (" + at.str() +
+           " s): " +
+           (claimed && *claimed > delivered ? "the " + std::to_string(*claimed - delivered) +
+                                                  " frames its header counts after it"
+                                            : std::string("what follows")) +
+           " could not be decoded";
 }
 
 std::string rateWarning(const std::string& name, int rate) {
@@ -28,7 +45,10 @@ std::string nonFiniteWarning(const std::string& name, const Reader& reader) {
 std::vector<std::string> readWarnings(const std::string& name, const Reader& reader,
                                       std::uint64_t delivered, bool atTheWindowsRate) {
     std::vector<std::string> warnings;
-    if (const auto claimed = reader.claimedFrames(); claimed && delivered < *claimed)
+    const auto claimed = reader.claimedFrames();
+    if (reader.stoppedOnDamage())
+        warnings.push_back(damageWarning(name, delivered, claimed, reader.info().samplerate));
+    else if (claimed && delivered < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
     else if (reader.cutWithoutACount())
         warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +

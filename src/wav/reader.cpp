@@ -110,6 +110,8 @@ bool Reader::cutWithoutACount() const {
     return file_ && wav::cutWithoutACount(file_.get(), info_, fd_.get());
 }
 
+bool Reader::stoppedOnDamage() const { return file_ && wav::stoppedOnDamage(file_.get(), info_); }
+
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
            uncompressedContainer(info_.format);

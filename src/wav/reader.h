@@ -41,6 +41,8 @@ class Reader {
     // without a count of what is missing: an Ogg stream without its last page, a VOC file
     // cut within a block.
     bool cutWithoutACount() const;
+    // Whether its decoder stopped on damage, by what has been read so far (FLAC).
+    bool stoppedOnDamage() const;
     // The samples that are not finite numbers (NaN, infinities) among those delivered,
     // once every frame from the start to the end has been read, forwards, backwards or
     // more than once (each counted once); none before. Only float encodings hold them.

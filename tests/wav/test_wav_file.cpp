@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iomanip>
+#include <sstream>
 #include <iterator>
 #include <vector>
 
@@ -368,6 +370,39 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
                                                       std::to_string(decoded.frames - 10000) +
                                                       " frames past the end of its data; they "
                                                       "were left out"});
+}
+
+// A FLAC file with bytes flipped inside it is damaged, not cut: the warning says where
+// its decoder stopped and how much of what its header counts was lost. A FLAC file cut
+// short is still a cut.
+TEST(ReadClaims, ADamagedFlacSaysWhereAndHowMuch) {
+    TempDir dir;
+    const std::string damaged = dir.file("damaged.flac"), cut = dir.file("cut.flac");
+    ASSERT_TRUE(fixtures::writeSound(damaged, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                     fixtures::values(fixtures::noise(100000, 5))));
+    std::filesystem::copy_file(damaged, cut);
+    std::vector<unsigned char> bytes = bytesOf(damaged);
+    for (std::size_t i = 0; i < 50; ++i)
+        bytes[bytes.size() * 35 / 100 + i] ^= 0x5a;
+    writeBytes(damaged, bytes);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+
+    wav::ReadResult read = wav::readFile(damaged);
+    ASSERT_TRUE(read.ok()) << read.error;
+    const std::size_t kept = read.samples.size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, 50000u);
+    std::ostringstream at;
+    at << std::fixed << std::setprecision(3) << double(kept) / 44100;
+    EXPECT_EQ(read.warnings, std::vector<std::string>{damaged + " is damaged after frame " +
+                                                      std::to_string(kept) + " (" + at.str() +
+                                                      " s): the " + std::to_string(100000 - kept) +
+                                                      " frames its header counts after it could "
+                                                      "not be decoded"});
+    read = wav::readFile(cut);
+    ASSERT_EQ(read.warnings.size(), 1u);
+    EXPECT_EQ(read.warnings[0], cut + " ends after " + std::to_string(read.samples.size()) +
+                                    " of 100000 frames; the rest is missing");
 }
 
 // Not every short or odd size is a cut: a stream's header that leaves its length open
