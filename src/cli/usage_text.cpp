@@ -55,13 +55,15 @@ std::string cliUsage() {
     }
     usage += R"(  wavfx-cli --help | --version
 
-OUT's extension names the container of its result:
+OUT's extension names the container of its result (another is refused):
 )";
     usage += "  " + wav::extensionList() + "\n";
     usage += R"(
 A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
 samples are rounded to the nearest step; those beyond the range are clipped and
-counted in a warning. --quiet (-q), before or after the command, silences the
+counted in a warning. Samples that are not finite numbers (NaN, infinities) are
+left out of the levels an effect measures (the window's result keeps the window's
+arithmetic). --quiet (-q), before or after the command, silences the
 progress line and warnings. --help (-h), alone or after a command, prints this.
 Options may also be written --name=VALUE; -- ends the options.
 Bytes of a file name that are not UTF-8 are written in JSON as \udc80..\udcff
