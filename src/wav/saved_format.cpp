@@ -11,7 +11,15 @@ namespace {
 // room for the header chunks.
 constexpr std::uint64_t kMaxWavDataBytes = 0xFFFFFFFFull - 4096;
 
-std::uint64_t bytesPerSample(int format) { return std::uint64_t(sampleCodingOf(format).bits / 8); }
+bool g711(int format) {
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    return encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW;
+}
+
+// µ-law and A-law store a byte a sample, from 16-bit integers.
+std::uint64_t bytesPerSample(int format) {
+    return g711(format) ? 1 : std::uint64_t(sampleCodingOf(format).bits / 8);
+}
 
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value) {
     for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -42,20 +50,23 @@ SF_INFO savedFileInfo(std::uint64_t samples) {
 
 // WAV's 8-bit PCM is unsigned.
 bool streamEncoding(int format) {
-    return plainEncoding(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_S8;
+    return (plainEncoding(format) && (format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_S8) ||
+           g711(format);
 }
 
-// As libsndfile writes a WAV file: PCM with a 16-byte format chunk; floats with an
-// 18-byte one and a fact chunk holding the frame count, which RF64 keeps in its ds64.
+// As libsndfile writes a WAV file: PCM with a 16-byte format chunk; floats, µ-law and
+// A-law with an 18-byte one and a fact chunk holding the frame count, which RF64 keeps in
+// its ds64.
 std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames) {
     const auto bytes = std::uint32_t(bytesPerSample(info.format));
     const auto channels = std::uint32_t(info.channels);
     const auto rate = std::uint32_t(info.samplerate);
     const bool floats = sampleCodingOf(info.format).kind != SampleCoding::Kind::Integer;
+    const bool extended = floats || g711(info.format);
     const std::uint64_t dataBytes = frames * channels * bytes;
     const bool rf64 = (withRoomFor(info, frames).format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
-    const std::uint32_t fmtBytes = floats ? 18 : 16;
-    const bool fact = floats && !rf64;
+    const std::uint32_t fmtBytes = extended ? 18 : 16;
+    const bool fact = extended && !rf64;
     // After the RIFF size field: the WAVE tag, ds64 or fact, fmt and the data chunk's header.
     const std::uint64_t headerBytes = 4 + (rf64 ? 36 : 0) + (8 + fmtBytes) + (fact ? 12 : 0) + 8;
     std::vector<unsigned char> h;
@@ -73,13 +84,18 @@ std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frame
     }
     putTag(h, "fmt ");
     putLittleEndian<std::uint32_t>(h, fmtBytes);
-    putLittleEndian<std::uint16_t>(h, floats ? 3 : 1); // IEEE float, or PCM
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    // IEEE float, µ-law, A-law or PCM
+    putLittleEndian<std::uint16_t>(h, floats                       ? 3
+                                      : encoding == SF_FORMAT_ULAW ? 7
+                                      : encoding == SF_FORMAT_ALAW ? 6
+                                                                   : 1);
     putLittleEndian<std::uint16_t>(h, std::uint16_t(channels));
     putLittleEndian<std::uint32_t>(h, rate);
     putLittleEndian<std::uint32_t>(h, rate * channels * bytes);
     putLittleEndian<std::uint16_t>(h, std::uint16_t(channels * bytes));
     putLittleEndian<std::uint16_t>(h, std::uint16_t(8 * bytes));
-    if (floats)
+    if (extended)
         putLittleEndian<std::uint16_t>(h, 0);
     if (fact) {
         putTag(h, "fact");

@@ -17,7 +17,7 @@ SF_INFO savedFileInfo(std::uint64_t samples);
 SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames);
 
 // Whether samples of this encoding can be written to a WAV stream (PCM of 8 to 32 bits,
-// 32- or 64-bit floats).
+// 32- or 64-bit floats, µ-law and A-law).
 bool streamEncoding(int format);
 
 // The bytes before the samples of a WAV or RF64 file of `frames` frames in a stream

@@ -13,6 +13,22 @@ namespace wav {
 
 namespace {
 
+// libsndfile's virtual file over the bytes a stream writer has yet to write: what it
+// writes is appended, as a headerless file never goes back.
+sf_count_t encodedLength(void* user) {
+    return sf_count_t(static_cast<std::vector<unsigned char>*>(user)->size());
+}
+sf_count_t encodedSeek(sf_count_t offset, int, void*) { return offset; }
+sf_count_t encodedRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t encodedWrite(const void* data, sf_count_t count, void* user) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(user);
+    const auto* from = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), from, from + count);
+    return count;
+}
+sf_count_t encodedTell(void* user) { return encodedLength(user); }
+SF_VIRTUAL_IO encodedBytes{encodedLength, encodedSeek, encodedRead, encodedWrite, encodedTell};
+
 // The low `Bytes` bytes of a value, in little-endian order.
 template <std::size_t Bytes> void putLow(unsigned char* to, std::uint32_t value) {
     std::memcpy(to, &value, Bytes);
@@ -34,6 +50,16 @@ StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::ui
             return;
         }
     }
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    if (encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW) {
+        SF_INFO raw = info;
+        raw.format = SF_FORMAT_RAW | encoding;
+        encoder_ = SndFile(sf_open_virtual(&encodedBytes, SFM_WRITE, &raw, &bytes_));
+        if (!encoder_) {
+            fail(sf_strerror(nullptr));
+            return;
+        }
+    }
     const std::vector<unsigned char> header = streamHeader(info, frames);
     writeBytes(header.data(), header.size());
 }
@@ -50,6 +76,16 @@ bool StreamWriter::put(const double* x, std::size_t frames) {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
                   "samples are written to streams in the machine's byte order");
     const std::size_t count = frames * channels();
+    if (encoder_) {
+        // As a file of them is written: 16-bit integers, which libsndfile encodes.
+        bytes_.clear();
+        const std::int32_t* q = integers(x, count);
+        if (sf_writef_int(encoder_.get(), q, sf_count_t(frames)) != sf_count_t(frames)) {
+            fail(sf_strerror(encoder_.get()));
+            return false;
+        }
+        return writeBytes(bytes_.data(), bytes_.size());
+    }
     if (coding().kind == SampleCoding::Kind::Double)
         return writeBytes(x, count * sizeof(double));
     const std::size_t width = std::size_t(coding().bits / 8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wav/file_descriptor.h"
+#include "wav/sndfile_owner.h"
 #include "wav/writer.h"
 
 #include <vector>
@@ -23,6 +24,9 @@ class StreamWriter : public Writer {
     FileDescriptor owned_; // the pipe or device opened by name; standard output is not ours
     int fd_;
     std::vector<unsigned char> bytes_;
+    // µ-law and A-law: libsndfile's headerless writer, which encodes into bytes_, so that
+    // the samples are the bytes it writes in a file.
+    SndFile encoder_;
 };
 
 } // namespace wav

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <tuple>
 
 using fixtures::bits;
@@ -297,6 +298,30 @@ TEST_F(CliFiles, StandardOutputInAPipeline) {
     EXPECT_EQ(stream.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(fixtures::values(stream.samples),
               fixtures::values(reverse(wav::readFile(in).samples)));
+}
+
+// µ-law and A-law are kept on standard output too, in the bytes a file of them gets.
+TEST_F(CliFiles, G711OnStandardOutputIsTheFilesBytes) {
+    for (const int encoding : {SF_FORMAT_ULAW, SF_FORMAT_ALAW}) {
+        const std::string in = dir_.file("g711.wav");
+        const Samples noise = fixtures::noise(2 * 30001, 9);
+        std::vector<double> x(noise.begin(), noise.end());
+        x[7] = 1.5; // clipped, and counted, in both
+        ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | encoding, 2, 8000, x));
+        const QString viaFile = file("via-file.wav"), viaStream = file("via-stream.wav");
+        const Outcome f =
+            cli({"apply", "echo", "--delay", "20", QString::fromStdString(in), viaFile});
+        ASSERT_EQ(f.status, 0) << f.err.toStdString();
+        const Outcome s = shell("\"$0\" apply echo --delay 20 \"$1\" - > \"$2\"",
+                                {QString::fromStdString(in), viaStream});
+        ASSERT_EQ(s.status, 0) << s.err.toStdString();
+        EXPECT_EQ(wav::readFile(viaStream.toStdString()).info.format, SF_FORMAT_WAV | encoding);
+        std::ifstream a(viaFile.toStdString(), std::ios::binary),
+            b(viaStream.toStdString(), std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) ==
+                    std::string(std::istreambuf_iterator<char>(b), {}))
+            << std::hex << encoding;
+    }
 }
 
 // A signal during a long write ends the run as shells expect and leaves no temporary

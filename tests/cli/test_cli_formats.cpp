@@ -253,7 +253,7 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         {{"m.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 2, 8000},
          "-",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_16, nullptr},
+         SF_FORMAT_WAV | SF_FORMAT_ULAW, nullptr},
         {{"n.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
          "-",
          {},
