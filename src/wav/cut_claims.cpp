@@ -224,14 +224,6 @@ bool oggEndsWhole(int fd) {
     return false;
 }
 
-bool stoppedOnDamage(SNDFILE* file, const SF_INFO& info) {
-    if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
-        return false;
-    const std::string log = libraryLog(file);
-    return log.find("FLAC__STREAM_DECODER_ERROR_STATUS") != std::string::npos &&
-           log.find("process_single returned false") != std::string::npos;
-}
-
 bool cutWithoutACount(SNDFILE* file, const SF_INFO& info, int fd) {
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
         return !oggEndsWhole(fd);

@@ -33,9 +33,4 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd);
 // within a block (as libsndfile noted by what has been read so far).
 bool cutWithoutACount(SNDFILE* file, const SF_INFO& info, int fd);
 
-// Whether the FLAC decoder stopped, by what has been read so far, on a frame it could not
-// decode (lost sync, a CRC that does not match) before the end of the file: damage, not
-// a cut, which ends the stream.
-bool stoppedOnDamage(SNDFILE* file, const SF_INFO& info);
-
 } // namespace wav

@@ -14,17 +14,13 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
            " frames; the rest is missing";
 }
 
-std::string damageWarning(const std::string& name, std::uint64_t delivered,
-                          std::optional<std::uint64_t> claimed, int rate) {
-    std::ostringstream at;
-    at.imbue(std::locale::classic());
-    at << std::fixed << std::setprecision(3) << (rate > 0 ? double(delivered) / rate : 0.0);
-    return name + " is damaged after frame " + std::to_string(delivered) + " (" + at.str() +
-           " s): " +
-           (claimed && *claimed > delivered ? "the " + std::to_string(*claimed - delivered) +
-                                                  " frames its header counts after it"
-                                            : std::string("what follows")) +
-           " could not be decoded";
+std::string damageWarning(const std::string& name, std::uint64_t at, std::uint64_t lost, int rate) {
+    std::ostringstream when;
+    when.imbue(std::locale::classic());
+    when << std::fixed << std::setprecision(3) << (rate > 0 ? double(at) / rate : 0.0);
+    return name + " is damaged at frame " + std::to_string(at) + " (" + when.str() +
+           " s): " + std::to_string(lost) +
+           " frames could not be decoded and were left out; what " + "follows was read";
 }
 
 std::string rateWarning(const std::string& name, int rate) {
@@ -46,9 +42,11 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
                                       std::uint64_t delivered, bool atTheWindowsRate) {
     std::vector<std::string> warnings;
     const auto claimed = reader.claimedFrames();
-    if (reader.stoppedOnDamage())
-        warnings.push_back(damageWarning(name, delivered, claimed, reader.info().samplerate));
-    else if (claimed && delivered < *claimed)
+    const std::uint64_t lost = reader.framesLostToDamage();
+    if (lost > 0)
+        warnings.push_back(
+            damageWarning(name, reader.firstDamageAt(), lost, reader.info().samplerate));
+    if (claimed && delivered + lost < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
     else if (reader.cutWithoutACount())
         warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +

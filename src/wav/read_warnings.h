@@ -3,7 +3,6 @@
 #include "wav/reader.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,9 @@ namespace wav {
 // A file that delivered fewer frames than its header claims.
 std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
                              std::uint64_t claimed);
-// A file whose decoder stopped on damage after `delivered` frames: where, and how much of
-// what its header counts was lost.
-std::string damageWarning(const std::string& name, std::uint64_t delivered,
-                          std::optional<std::uint64_t> claimed, int rate);
+// A file with damaged frames: where the first loss is in the sound as read, and how many
+// frames were lost in all.
+std::string damageWarning(const std::string& name, std::uint64_t at, std::uint64_t lost, int rate);
 // A file whose rate is not the one every sound is measured, played and saved at.
 std::string rateWarning(const std::string& name, int rate);
 // A file whose samples, read through, include ones that are not finite numbers: every

@@ -96,6 +96,12 @@ Reader::Reader(const std::string& path) {
         unreadBytes_ = claims.unreadBytes;
     }
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    // libsndfile's FLAC decoder stops at the first damaged frame; libFLAC's own goes on.
+    if (file_ && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        flac_ = std::make_unique<FlacFrames>(fd_.get(), unsigned(info_.channels));
+        if (!flac_->ok())
+            flac_.reset();
+    }
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
 }
@@ -110,8 +116,6 @@ bool Reader::cutWithoutACount() const {
     return file_ && wav::cutWithoutACount(file_.get(), info_, fd_.get());
 }
 
-bool Reader::stoppedOnDamage() const { return file_ && wav::stoppedOnDamage(file_.get(), info_); }
-
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
            uncompressedContainer(info_.format);
@@ -124,6 +128,7 @@ std::size_t Reader::readFrames(double* interleaved, std::size_t asked) {
               : asked;
     const std::size_t got =
         frames == 0 ? 0
+        : flac_     ? flac_->read(interleaved, frames)
         : pcm16_    ? readShortFrames(interleaved, frames)
                     : std::size_t(sf_readf_double(file_.get(), interleaved, sf_count_t(frames)));
     if (floats_)
@@ -209,6 +214,9 @@ Failure Reader::readError() const {
 }
 
 bool Reader::seek(std::uint64_t frame) {
+    // FLAC is read forwards, past damage, from its start.
+    if (flac_)
+        return frame == position_;
     const QuietDecoders quiet(chatty_);
     const bool sought =
         file_ && sf_seek(file_.get(), sf_count_t(frame), SEEK_SET) == sf_count_t(frame);

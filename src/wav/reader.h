@@ -2,6 +2,7 @@
 
 #include "wav/failures.h"
 #include "wav/file_descriptor.h"
+#include "wav/flac_frames.h"
 #include "wav/sndfile_owner.h"
 
 #include <sndfile.h>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +43,11 @@ class Reader {
     // without a count of what is missing: an Ogg stream without its last page, a VOC file
     // cut within a block.
     bool cutWithoutACount() const;
-    // Whether its decoder stopped on damage, by what has been read so far (FLAC).
-    bool stoppedOnDamage() const;
+    // The frames of a FLAC file lost to damaged frames, by what has been read so far, and
+    // where the first loss is in the sound as read; the frames after a damaged one are
+    // read on.
+    std::uint64_t framesLostToDamage() const { return flac_ ? flac_->lostFrames() : 0; }
+    std::uint64_t firstDamageAt() const { return flac_ ? flac_->firstLossAt() : 0; }
     // The samples that are not finite numbers (NaN, infinities) among those delivered,
     // once every frame from the start to the end has been read, forwards, backwards or
     // more than once (each counted once); none before. Only float encodings hold them.
@@ -94,6 +99,7 @@ class Reader {
     SF_INFO info_{};
     FileDescriptor fd_; // closed after the library lets go of it
     SndFile file_;
+    std::unique_ptr<FlacFrames> flac_; // FLAC's frames, decoded past damage
     Failure error_;
     std::optional<std::uint64_t> cutClaim_; // the header's claim, of a file cut short
     std::optional<std::uint64_t> held_;     // the frames its data holds, where fewer than

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iomanip>
-#include <sstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include <csignal>
@@ -302,8 +302,8 @@ std::vector<unsigned char> bytesOf(const std::string& path) {
     return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
 }
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 // Sets the 32-bit little-endian size after the first chunk id `id` of a file.
 void setSize(std::vector<unsigned char>& bytes, const char* id, std::uint32_t size) {
@@ -334,8 +334,9 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
-        ASSERT_TRUE(fixtures::writeSound(path, c.format, c.channels, 8000,
-                                         std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
+        ASSERT_TRUE(
+            fixtures::writeSound(path, c.format, c.channels, 8000,
+                                 std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
             << c.name;
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 1);
         const wav::ReadResult read = wav::readFile(path);
@@ -345,9 +346,9 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
                                         " of " + std::to_string(c.claimed) +
                                         " frames; the rest is missing")
             << c.name;
-        EXPECT_EQ(read.warnings.size() > 1 && read.warnings[1].find("frames past the end of its "
-                                                                    "data; they were left out") !=
-                                                  std::string::npos,
+        EXPECT_EQ(read.warnings.size() > 1 &&
+                      read.warnings[1].find("frames past the end of its "
+                                            "data; they were left out") != std::string::npos,
                   c.leftOut)
             << c.name;
         EXPECT_LT(read.samples.size(), std::size_t(c.claimed) / 2 + 600) << c.name;
@@ -372,10 +373,11 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
                                                       "were left out"});
 }
 
-// A FLAC file with bytes flipped inside it is damaged, not cut: the warning says where
-// its decoder stopped and how much of what its header counts was lost. A FLAC file cut
-// short is still a cut.
-TEST(ReadClaims, ADamagedFlacSaysWhereAndHowMuch) {
+// A FLAC file with bytes flipped inside it is damaged, not cut: the frames after the
+// damaged ones are read (libsndfile's decoder stops at the first), nothing is put in
+// their place, and the warning says where and how much was lost. An undamaged file reads
+// as libsndfile reads it, bit for bit; a FLAC file cut short is still a cut.
+TEST(ReadClaims, ADamagedFlacIsReadPastTheDamage) {
     TempDir dir;
     const std::string damaged = dir.file("damaged.flac"), cut = dir.file("cut.flac");
     ASSERT_TRUE(fixtures::writeSound(damaged, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
@@ -385,20 +387,35 @@ TEST(ReadClaims, ADamagedFlacSaysWhereAndHowMuch) {
     for (std::size_t i = 0; i < 50; ++i)
         bytes[bytes.size() * 35 / 100 + i] ^= 0x5a;
     writeBytes(damaged, bytes);
-    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
-
+    const Samples whole = wav::readFile(cut).samples;
+    {
+        SF_INFO info{};
+        SNDFILE* file = sf_open(cut.c_str(), SFM_READ, &info);
+        std::vector<double> library(100000);
+        ASSERT_EQ(sf_readf_double(file, library.data(), 100000), 100000);
+        sf_close(file);
+        ASSERT_EQ(whole.size(), 100000u);
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(bits(whole[i]), bits(library[i])) << i;
+    }
     wav::ReadResult read = wav::readFile(damaged);
     ASSERT_TRUE(read.ok()) << read.error;
     const std::size_t kept = read.samples.size();
-    EXPECT_GT(kept, 0u);
-    EXPECT_LT(kept, 50000u);
-    std::ostringstream at;
-    at << std::fixed << std::setprecision(3) << double(kept) / 44100;
-    EXPECT_EQ(read.warnings, std::vector<std::string>{damaged + " is damaged after frame " +
-                                                      std::to_string(kept) + " (" + at.str() +
-                                                      " s): the " + std::to_string(100000 - kept) +
-                                                      " frames its header counts after it could "
-                                                      "not be decoded"});
+    EXPECT_GT(kept, 60000u) << "the frames after the damage";
+    EXPECT_LT(kept, 100000u);
+    ASSERT_EQ(read.warnings.size(), 1u);
+    const std::string& said = read.warnings[0];
+    EXPECT_EQ(said.rfind(damaged + " is damaged at frame ", 0), 0u) << said;
+    EXPECT_NE(said.find("s): " + std::to_string(100000 - kept) +
+                        " frames could not be decoded and were left out; what follows was read"),
+              std::string::npos)
+        << said;
+    // What was read is the sound's own frames, those before the damage and those after.
+    const std::size_t at = std::stoul(said.substr(said.find("frame ") + 6));
+    const std::size_t lost = 100000 - kept;
+    for (std::size_t i = 0; i < kept; ++i)
+        ASSERT_EQ(bits(read.samples[i]), bits(whole[i < at ? i : i + lost])) << i;
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
     read = wav::readFile(cut);
     ASSERT_EQ(read.warnings.size(), 1u);
     EXPECT_EQ(read.warnings[0], cut + " ends after " + std::to_string(read.samples.size()) +

@@ -1,0 +1,106 @@
+#include "wav/flac_frames.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace wav {
+
+FlacFrames::FlacFrames(int fd, unsigned channels) : channels_(channels) {
+    if (channels_ == 0)
+        return;
+    const int own = ::dup(fd);
+    if (own < 0)
+        return;
+    std::FILE* file = ::lseek(own, 0, SEEK_SET) == 0 ? ::fdopen(own, "rb") : nullptr;
+    if (!file) {
+        ::close(own);
+        return;
+    }
+    decoder_ = FLAC__stream_decoder_new();
+    // The decoder owns the file from here, and closes it when it is deleted.
+    if (!decoder_ || FLAC__stream_decoder_init_FILE(decoder_, file, written, metadata, failed,
+                                                    this) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        if (decoder_)
+            FLAC__stream_decoder_delete(decoder_);
+        else
+            std::fclose(file);
+        decoder_ = nullptr;
+    }
+}
+
+FlacFrames::~FlacFrames() {
+    if (decoder_)
+        FLAC__stream_decoder_delete(decoder_);
+}
+
+void FlacFrames::failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self) {
+    static_cast<FlacFrames*>(self)->afterDamage_ = true;
+}
+
+FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
+                                                   const FLAC__Frame* frame,
+                                                   const FLAC__int32* const buffer[], void* self) {
+    auto& me = *static_cast<FlacFrames*>(self);
+    const FLAC__FrameHeader& header = frame->header;
+    const std::uint64_t first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                                    ? header.number.sample_number
+                                    : std::uint64_t(header.number.frame_number) * header.blocksize;
+    // A frame that starts later than the last one ended: those between were lost.
+    if (first > me.next_) {
+        if (me.lost_ == 0)
+            me.firstLossAt_ = me.delivered_;
+        me.lost_ += first - me.next_;
+    }
+    me.next_ = first + header.blocksize;
+    if (header.channels != me.channels_ || header.bits_per_sample < 1 ||
+        header.bits_per_sample > 32) {
+        if (me.lost_ == 0)
+            me.firstLossAt_ = me.delivered_;
+        me.lost_ += header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    if (me.afterDamage_) {
+        bool silent = true;
+        for (unsigned c = 0; c < header.channels && silent; ++c)
+            silent = std::all_of(buffer[c], buffer[c] + header.blocksize,
+                                 [](FLAC__int32 x) { return x == 0; });
+        if (silent) {
+            if (me.lost_ == 0)
+                me.firstLossAt_ = me.delivered_;
+            me.lost_ += header.blocksize;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+        me.afterDamage_ = false;
+    }
+    const double scale = 1.0 / double(std::uint64_t(1) << (header.bits_per_sample - 1));
+    if (me.taken_ == me.pending_.size()) {
+        me.pending_.clear();
+        me.taken_ = 0;
+    }
+    for (unsigned i = 0; i < header.blocksize; ++i)
+        for (unsigned c = 0; c < header.channels; ++c)
+            me.pending_.push_back(double(buffer[c][i]) * scale);
+    me.delivered_ += header.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+std::size_t FlacFrames::read(double* interleaved, std::size_t frames) {
+    std::size_t done = 0;
+    while (decoder_ && done < frames) {
+        if (taken_ == pending_.size()) {
+            if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM ||
+                !FLAC__stream_decoder_process_single(decoder_))
+                break;
+            continue;
+        }
+        const std::size_t count = std::min(frames - done, (pending_.size() - taken_) / channels_);
+        std::copy_n(pending_.data() + taken_, count * channels_, interleaved + done * channels_);
+        taken_ += count * channels_;
+        done += count;
+    }
+    return done;
+}
+
+} // namespace wav

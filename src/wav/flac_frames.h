@@ -1,0 +1,53 @@
+#pragma once
+
+#include <FLAC/stream_decoder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A FLAC file's frames decoded by libFLAC itself, forwards from the start: a frame it
+// cannot decode (lost sync, a CRC that does not match) is skipped and the frames after
+// it are read, where libsndfile's decoder stops at the first. Nothing is put in the
+// place of what was lost: libFLAC hands over the frames it could not decode as silence,
+// and frames of silence right after an error are dropped (a frame that was silent itself
+// cannot be told from those, and is counted lost with them); where and how much is kept. The
+// samples are libsndfile's doubles for the same integers: each scaled by 2^-(bits - 1), which is
+// exact.
+namespace wav {
+
+class FlacFrames {
+  public:
+    // Decodes the file open on `fd` (which it does not take) from its start, frames of
+    // `channels` channels as its header states; a frame of another count is damage.
+    FlacFrames(int fd, unsigned channels);
+    ~FlacFrames();
+    FlacFrames(const FlacFrames&) = delete;
+    FlacFrames& operator=(const FlacFrames&) = delete;
+
+    bool ok() const { return decoder_ != nullptr; }
+    // Reads up to `frames` frames, interleaved; fewer at the end.
+    std::size_t read(double* interleaved, std::size_t frames);
+    // The first frame lost to damage (its position in the sound as read), and how many
+    // frames of the stream were lost in all; none while nothing was.
+    std::uint64_t lostFrames() const { return lost_; }
+    std::uint64_t firstLossAt() const { return firstLossAt_; }
+
+  private:
+    static FLAC__StreamDecoderWriteStatus written(const FLAC__StreamDecoder*, const FLAC__Frame*,
+                                                  const FLAC__int32* const buffer[], void* self);
+    static void metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
+    static void failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self);
+
+    FLAC__StreamDecoder* decoder_ = nullptr;
+    std::vector<double> pending_; // decoded, not yet read
+    std::size_t taken_ = 0;       // of pending_
+    unsigned channels_;
+    std::uint64_t next_ = 0;      // the stream's sample number the next frame should start at
+    std::uint64_t delivered_ = 0; // frames decoded
+    std::uint64_t lost_ = 0, firstLossAt_ = 0;
+    bool afterDamage_ = false; // since the last error, only silence came
+};
+
+} // namespace wav
