@@ -75,6 +75,23 @@ std::vector<double> makeFixture(const std::string& path, const FixtureCase& fc) 
     return expected;
 }
 
+// 1000 frames of 16-bit mono in `container`, and a comment chunk after them, long enough
+// to be cut in its middle.
+bool writeWithACommentAfter(const std::string& path, int container) {
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = container | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const std::vector<short> x(1000, 100);
+    const bool written = sf_writef_short(file, x.data(), 1000) == 1000;
+    // Set after the samples, it is written after them.
+    sf_set_string(file, SF_STR_COMMENT, "a comment long enough to be cut in the middle");
+    return sf_close(file) == 0 && written;
+}
+
 class ReadFixture : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(ReadFixture, GivesOneValuePerFrameAndTheFilesOwnHeader) {
@@ -275,19 +292,7 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
     }
     // Complete data with a chunk after it cut short: nothing of the sound is missing.
     const std::string tail = dir.file("tail.wav");
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(tail.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(file);
-        const std::vector<short> x(1000, 100);
-        ASSERT_EQ(sf_writef_short(file, x.data(), 1000), 1000);
-        // Set after the samples, it is written after them.
-        sf_set_string(file, SF_STR_COMMENT, "a comment long enough to be cut in the middle");
-        sf_close(file);
-    }
+    ASSERT_TRUE(writeWithACommentAfter(tail, SF_FORMAT_WAV));
     std::filesystem::resize_file(tail, std::filesystem::file_size(tail) - 10);
     const wav::ReadResult read = wav::readFile(tail);
     EXPECT_EQ(read.samples.size(), 1000u);
@@ -450,18 +455,7 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
                                              "bytes follow it; they were not read"});
 
     const std::string rf64 = dir.file("whole.rf64");
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 1;
-        info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open(rf64.c_str(), SFM_WRITE, &info);
-        ASSERT_TRUE(file);
-        const std::vector<short> x(1000, 100);
-        ASSERT_EQ(sf_writef_short(file, x.data(), 1000), 1000);
-        sf_set_string(file, SF_STR_COMMENT, "a comment long enough to be cut in the middle");
-        sf_close(file);
-    }
+    ASSERT_TRUE(writeWithACommentAfter(rf64, SF_FORMAT_RF64));
     std::filesystem::resize_file(rf64, std::filesystem::file_size(rf64) - 10);
     read = wav::readFile(rf64);
     EXPECT_EQ(read.samples.size(), 1000u);
