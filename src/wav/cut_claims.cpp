@@ -42,6 +42,8 @@ struct Noted {
     long long ds64Data = -1;    // RF64's own 64-bit data size
     long long factFrames = -1;  // a WAV's fact chunk: the frames of packed samples
     long long blockAlign = -1, samplesPerBlock = -1;
+    long long commFrames = -1; // AIFF's COMM chunk: frames, or IMA ADPCM's blocks
+    bool wholeBlocks = false;  // a block cut short decodes to nothing
 };
 
 // The data's size is the data chunk's ("data", AIFF's "SSND", AU's "Data Size"); W64
@@ -75,6 +77,8 @@ Noted notedSizes(const std::string& log) {
             noted.blockAlign = n;
         } else if (key == "Samples/Block") {
             noted.samplesPerBlock = n;
+        } else if (key == "Frames" && noted.commFrames < 0) {
+            noted.commFrames = n;
         }
     }
     return noted;
@@ -113,7 +117,7 @@ std::uint64_t framesIn(long long bytes, int format, int channels, const Noted& n
         return ~std::uint64_t(0);
     const auto whole =
         std::uint64_t(bytes / noted.blockAlign) * std::uint64_t(noted.samplesPerBlock);
-    const long long rest = bytes % noted.blockAlign;
+    const long long rest = noted.wholeBlocks ? 0 : bytes % noted.blockAlign;
     long long partial = 0;
     if (encoding == SF_FORMAT_IMA_ADPCM && rest >= 4LL * channels)
         partial = channels == 1 ? 1 + 2 * (rest - 4)
@@ -157,7 +161,18 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
     }
     if (!plain && !packedEncoding(info.format))
         return claims;
-    const Noted noted = notedSizes(libraryLog(file));
+    Noted noted = notedSizes(libraryLog(file));
+    // AIFF states no block size: GSM 6.10 packs 160 samples in 33 bytes, IMA ADPCM (Apple's
+    // IMA4) 64 samples a channel in 34 bytes a channel, and COMM counts IMA's blocks.
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && noted.commFrames >= 0 &&
+        (encoding == SF_FORMAT_GSM610 || encoding == SF_FORMAT_IMA_ADPCM)) {
+        const bool ima = encoding == SF_FORMAT_IMA_ADPCM;
+        noted.blockAlign = ima ? 34LL * info.channels : 33;
+        noted.samplesPerBlock = ima ? 64 : 160;
+        noted.factFrames = ima ? noted.commFrames * 64 : noted.commFrames;
+        noted.wholeBlocks = true;
+    }
     const auto delivered = std::uint64_t(info.frames);
     if (delivered == 0 && noted.dataClaimed == 0)
         claims.unreadBytes = bytesAfterAnEmptyDataChunk(fd);

@@ -336,6 +336,9 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
         {"cut-ima.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 20200, true},
         {"cut-ms.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 20000, false},
         {"cut-gsm.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 20000, true},
+        {"cut-ulaw.aifc", SF_FORMAT_AIFF | SF_FORMAT_ULAW, 1, 20000, false},
+        {"cut-ima.aifc", SF_FORMAT_AIFF | SF_FORMAT_IMA_ADPCM, 1, 20032, true},
+        {"cut-gsm.aiff", SF_FORMAT_AIFF | SF_FORMAT_GSM610, 1, 20000, true},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
