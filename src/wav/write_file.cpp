@@ -50,6 +50,12 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
 }
 
 Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
+    // Opening a named pipe for writing waits for a reader, for good if none comes.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISDIR(existing.st_mode))
+        return S_ISFIFO(existing.st_mode) ? "it is a named pipe: a save goes to a file"
+                                          : "it is a device: a save goes to a file";
     const std::unique_ptr<Writer> writer =
         openWriter(path, savedFileInfo(samples.size()), samples.size());
     inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {

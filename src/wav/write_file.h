@@ -27,7 +27,8 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it
-// was and no partial file remains. Returns the reason of a failure, empty on success.
+// was and no partial file remains. A named pipe or a device is refused before anything
+// opens it. Returns the reason of a failure, empty on success.
 // `progress`, when given, is told the part of the samples written.
 Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress = {});
 

@@ -2,7 +2,8 @@
 # The real program on a virtual display with a private sound server, as a user meets it:
 #  - started while the sound server is stalled (SIGSTOP), its window shows within a few
 #    seconds, and once the server answers again Quit ends it with status 0;
-#  - asked to open a named pipe nobody writes, it does not freeze: Quit still ends it;
+#  - asked to open a named pipe nobody writes, or to save onto one nobody reads, it does
+#    not freeze: Quit still ends it;
 #  - its window is the one its desktop entry names (WM_CLASS holds the entry's
 #    StartupWMClass), and it carries the icon (_NET_WM_ICON).
 #   real_window.sh WAVFX AUDIO_SERVER_SCRIPT
@@ -49,5 +50,13 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   waitForTheEnd
   [ "$outcome" = "status 0" ] || { echo "Quit after opening a FIFO: $outcome"; exit 1; }
   echo "open of a FIFO nobody writes: Quit: $outcome"
+
+  # Save As onto the same pipe is refused at once: the window answers Quit.
+  startWavfx /dev/null
+  saveThroughDialog "$dir/pipe.wav"
+  click 726 538
+  waitForTheEnd
+  [ "$outcome" = "status 0" ] || { echo "Quit after saving onto a FIFO: $outcome"; exit 1; }
+  echo "save onto a FIFO nobody reads: Quit: $outcome"
 ' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh" \
   "$(dirname "$0")/../../packaging/org.example.wavfx.desktop"

@@ -10,35 +10,43 @@ startWavfx() {
 }
 
 # Clicks at a place of the fixed 800 x 600 form, below the menu bar: Open 726 338,
-# Quit 726 538.
+# Save 726 418, Quit 726 538.
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 
 dialogShows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-# Clicks Open and gives the file dialog a name; ends the test, and the program, when the
-# dialog never took it.
+# Clicks a button of the form (at y, below the menu bar) and gives the file dialog it
+# opens (its title) a name; ends the test, and the program, when the dialog never took it.
 # A slow program (a sanitizer build) may miss the first keys, and the completer of the
 # name field may take a Return: the name is typed again, and Return pressed again,
 # while the dialog shows.
-openThroughDialog() {
-  click 726 338
-  timeout 10 xdotool search --sync --onlyvisible --name "Open File" >/dev/null 2>&1 ||
+throughDialog() {
+  local y=$1 title=$2 name=$3
+  click 726 "$y"
+  timeout 10 xdotool search --sync --onlyvisible --name "$title" >/dev/null 2>&1 ||
     { echo "no file dialog after 10 s"; kill -KILL "$pid"; exit 1; }
   for _ in 1 2 3 4; do
     sleep 1
-    dialogShows "Open File" || return 0
+    dialogShows "$title" || return 0
     xdotool key ctrl+a
-    xdotool type --delay 30 "$1"
+    xdotool type --delay 30 "$name"
     sleep 0.5
     for _ in 1 2; do
-      dialogShows "Open File" || return 0
+      dialogShows "$title" || return 0
       xdotool key Return
       sleep 1
+      # Asked whether to replace a file that exists: yes.
+      xdotool search --onlyvisible --name "$title" 2>/dev/null | wc -l | grep -q '^[2-9]' &&
+        xdotool key alt+y && sleep 1
     done
   done
-  dialogShows "Open File" || return 0
+  dialogShows "$title" || return 0
   echo "the file dialog did not take the name"; kill -KILL "$pid"; exit 1
 }
+
+# Open, and Save (which may first ask whether to replace the file: Return says yes).
+openThroughDialog() { throughDialog 338 "Open File" "$1"; }
+saveThroughDialog() { throughDialog 418 "Save File" "$1"; }
 
 # Waits up to 10 s for the program to end; sets outcome to "status N", or to "still
 # running" (and kills it).

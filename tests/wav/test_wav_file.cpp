@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include <fstream>
 
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -589,6 +593,28 @@ TEST(WriteFile, ReportsATargetThatCannotBeCreated) {
     TempDir dir;
     EXPECT_NE(wav::writeFile(dir.file("no/such/dir/out.wav"), fixtures::samples({0.5})), "");
     EXPECT_NE(wav::writeFile("", fixtures::samples({0.5})), "");
+}
+
+// A save goes to a file: a named pipe nobody reads (whose opening would wait for a reader
+// for good) or a device is refused at once, and nothing is written to it.
+TEST(WriteFile, RefusesANamedPipeOrADeviceAtOnce) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::promise<std::string> said;
+    std::thread save([&] { said.set_value(wav::writeFile(fifo, fixtures::samples({0.5}))); });
+    std::future<std::string> reason = said.get_future();
+    if (reason.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the save go, so that the test can end and say why.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        save.join();
+        ::close(reader);
+        FAIL() << "the save waited for a reader of the pipe";
+    }
+    save.join();
+    EXPECT_EQ(reason.get(), "it is a named pipe: a save goes to a file");
+    EXPECT_EQ(wav::writeFile("/dev/null", fixtures::samples({0.5})),
+              "it is a device: a save goes to a file");
 }
 
 } // namespace
