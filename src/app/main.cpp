@@ -1,3 +1,4 @@
+#include "app/ending_signals.h"
 #include "playback/stream_control.h"
 #include "ui/main_window.h"
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 int main(int argc, char* argv[]) {
+    removePartialFilesOnEndingSignals();
     int result;
     {
         QApplication app(argc, argv);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real program on a virtual display, ended by a signal (SIGTERM, then SIGHUP) while
+# Save As writes half an hour of sound: it removes the partial file it was writing beside
+# the target, and ends as the signal asks (status 128 + the signal).
+#   save_signal.sh WAVFX AUDIO_SERVER_SCRIPT
+set -euo pipefail
+wavfx=$1
+server_script=$2
+dir=$(mktemp -d)
+trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
+"$server_script" start "$dir/audio" >/dev/null
+export PULSE_SERVER=unix:$dir/audio/native
+# Half an hour of mono 16-bit silence, sparse: its save writes 635 MB of doubles.
+python3 - "$dir/long.wav" $((44100 * 1800)) <<'PY'
+import struct, sys
+path, frames = sys.argv[1], int(sys.argv[2])
+data = frames * 2
+with open(path, "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" + struct.pack("<I", data))
+    f.truncate(44 + data)
+PY
+mkdir "$dir/saved"
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -euo pipefail
+  wavfx=$0 dir=$1
+  source "$2"
+  for signal in TERM HUP; do
+    startWavfx /dev/null
+    openThroughDialog "$dir/long.wav"
+    saveThroughDialog "$dir/saved/out.wav" &
+    # The partial file shows beside the target while the save runs.
+    partial=
+    for _ in $(seq 1 1500); do
+      partial=$(find "$dir/saved" -name ".wavfx-*" -print -quit)
+      [ -n "$partial" ] && break
+      sleep 0.02
+    done
+    [ -n "$partial" ] || { echo "SIG$signal: no partial file showed"; kill -KILL "$pid"; exit 1; }
+    kill -"$signal" "$pid"
+    waitForTheEnd
+    wait || true
+    left=$(find "$dir/saved" -name ".wavfx-*")
+    [ -z "$left" ] || { echo "SIG$signal during Save As left $left"; exit 1; }
+    want="status $((128 + $(kill -l "$signal")))"
+    [ "$outcome" = "$want" ] || { echo "SIG$signal during Save As: $outcome, not $want"; exit 1; }
+    echo "SIG$signal during Save As: no partial file left, $outcome"
+    rm -f "$dir/saved/out.wav"
+  done
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh"
