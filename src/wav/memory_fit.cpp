@@ -38,17 +38,34 @@ std::uint64_t systemAvailable() {
     return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : kUnlimited;
 }
 
+// A value of a cgroup's memory.stat ("inactive_file 123"), 0 where it has none.
+std::uint64_t statValue(const std::string& path, const std::string& wanted) {
+    std::ifstream stat(path);
+    std::string key;
+    unsigned long long value = 0;
+    while (stat >> key >> value)
+        if (key == wanted)
+            return value;
+    return 0;
+}
+
 // The least room left under the limits of a cgroup and of each one above it, in a
-// hierarchy mounted at `root` whose files are `limitFile` and `usageFile`.
+// hierarchy mounted at `root` whose files are `limitFile` and `usageFile`. The usage
+// counts the file cache the kernel would reclaim before it ends a process for want of
+// memory: its inactive part (`inactiveKey` of memory.stat) is left out, as container
+// runtimes reckon a working set.
 std::uint64_t cgroupRoom(const std::string& root, std::string path, const char* limitFile,
-                         const char* usageFile) {
+                         const char* usageFile, const char* inactiveKey) {
     std::uint64_t room = kUnlimited;
     for (;;) {
         const std::string folder = root + (path == "/" ? "" : path);
         std::uint64_t limit = 0, usage = 0;
         if (readNumber(folder + "/" + limitFile, limit) &&
-            readNumber(folder + "/" + usageFile, usage))
-            room = std::min(room, limit > usage ? limit - usage : 0);
+            readNumber(folder + "/" + usageFile, usage)) {
+            const std::uint64_t inactive = statValue(folder + "/memory.stat", inactiveKey);
+            const std::uint64_t working = usage > inactive ? usage - inactive : 0;
+            room = std::min(room, limit > working ? limit - working : 0);
+        }
         if (path.empty() || path == "/")
             return room;
         const auto slash = path.find_last_of('/');
@@ -69,10 +86,11 @@ std::uint64_t cgroupsRoom() {
         const std::string path = line.substr(second + 1);
         if (controllers.empty()) {
             for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
-                room = std::min(room, cgroupRoom(root, path, "memory.max", "memory.current"));
+                room = std::min(
+                    room, cgroupRoom(root, path, "memory.max", "memory.current", "inactive_file"));
         } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
             room = std::min(room, cgroupRoom("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
-                                             "memory.usage_in_bytes"));
+                                             "memory.usage_in_bytes", "total_inactive_file"));
         }
     }
     return room;

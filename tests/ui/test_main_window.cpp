@@ -573,6 +573,19 @@ class TestMainWindow : public QObject {
                  "Cannot open " + tooLong + ": its samples do not fit in memory");
         QFile::remove(tooLong);
 
+        // File cache charged to the cgroup, which the kernel reclaims before it ends a
+        // process, does not count against what fits: 60 % of the limit of it, written
+        // and flushed, so that it is clean and inactive.
+        const QString cache = dir.filePath("cache");
+        {
+            QFile file(cache);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray chunk(1 << 20, 'x');
+            for (qulonglong written = 0; written < limit * 6 / 10; written += chunk.size())
+                QCOMPARE(file.write(chunk), qint64(chunk.size()));
+            QVERIFY(file.flush());
+            QCOMPARE(::fsync(file.handle()), 0);
+        }
         const QString fits = dir.filePath("fits-44100-1-16.wav");
         QVERIFY(fixtures::writeSparseRf64(fits.toStdString(), limit / 8 / 4 * 2));
         openThroughButton(fits);
@@ -585,6 +598,7 @@ class TestMainWindow : public QObject {
                  QString("Cannot apply the effect: its result does not fit in memory"));
         QCOMPARE(veffect.current().size(), frames);
         QFile::remove(fits);
+        QFile::remove(cache);
     }
 
     void aDamagedFileOpensWithWhatItHoldsAndSaysSo() {
