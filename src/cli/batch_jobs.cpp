@@ -112,7 +112,7 @@ wav::Failure startJob(const CliCommand& command, std::size_t input, const std::s
     err.flush();
     sigset_t ending, previous;
     sigemptyset(&ending);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : endingSignals())
         sigaddset(&ending, signal);
     pthread_sigmask(SIG_BLOCK, &ending, &previous);
     const pid_t batch = ::getpid();

@@ -23,11 +23,17 @@ void endRun(int signal) {
 
 } // namespace
 
+const std::initializer_list<int>& endingSignals() {
+    static const std::initializer_list<int> signals{SIGINT,  SIGTERM, SIGHUP, SIGUSR1,
+                                                    SIGUSR2, SIGALRM, SIGXCPU};
+    return signals;
+}
+
 void installSignalHandling() {
     struct sigaction action {};
     action.sa_handler = endRun;
     sigfillset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : endingSignals())
         sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <initializer_list>
+
 // What wavfx-cli does on the signals that end a run: a file being saved is removed and
 // the process exits with 128 plus the signal's number, as shells expect (130 for
 // Ctrl-C, 143 for SIGTERM, 129 for SIGHUP). A file larger than the process may write
 // (ulimit -f) fails its write instead of ending the process, so that the failure is
 // reported and the partial file removed like any other.
 void installSignalHandling();
+
+// The signals whose default ends the process and that it handles so: SIGINT, SIGTERM,
+// SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU.
+const std::initializer_list<int>& endingSignals();
 
 // The jobs of a batch, each in a process of its own: a signal that ends the run is
 // passed on to them, so that each removes its own partial file.

@@ -332,7 +332,9 @@ TEST_F(CliFiles, SignalsDuringAWriteLeaveNothingBehind) {
     const QString out = file("kept.wav");
     ASSERT_EQ(wav::writeFile(out.toStdString(), fixtures::noise(100, 2)), "");
     for (const auto& [signal, status] :
-         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129},
+          std::pair{SIGUSR1, 138}, std::pair{SIGUSR2, 140}, std::pair{SIGALRM, 142},
+          std::pair{SIGXCPU, 152}}) {
         QProcess process;
         process.start(WAVFX_CLI, {"apply", "speed", "--rate", "0.1", "--as-window",
                                   QString::fromStdString(in), out});
