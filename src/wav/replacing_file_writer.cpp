@@ -42,6 +42,16 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
     createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode(), announce);
     if (!error().empty())
         return;
+    // The file it replaces keeps its owner and group, where the process may give them
+    // (root); the bits set above come after, as a change of owner clears set-ID bits.
+    if (replacing_ && ::geteuid() == 0 &&
+        (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())) {
+        if (::fchown(fd_.get(), existing->st_uid, existing->st_gid) != 0 ||
+            ::fchmod(fd_.get(), existing->st_mode & 07777) != 0) {
+            fail(systemError("cannot keep its owner"));
+            return;
+        }
+    }
     SF_INFO info = withRoomFor(format, frames);
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
     if (!file_) {

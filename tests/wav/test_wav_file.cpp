@@ -540,6 +540,15 @@ TEST(WriteFile, ReplacesAnExistingFileKeepingItsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
         << "no temporary file is left beside it";
+    // Root, which can, keeps its owner and group too.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(wav::writeFile(path, fixtures::samples({0.7})), "");
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(WriteFile, SavingThroughALinkReplacesTheFileItPointsAt) {
