@@ -42,6 +42,18 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, do
            ", more than the " + byteSize(free) + " free there";
 }
 
+// Containers whose size the samples' count does not tell.
+bool compressedContainer(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+    case SF_FORMAT_OGG:
+    case SF_FORMAT_MPEG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // How a sound is measured for an effect: each channel for its own summary, all samples
 // together for the levels of all channels (order does not change a level).
 InputSoundOptions::Measuring measuringFor(Measure what) {
@@ -157,7 +169,11 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
-        if (const std::string why = tooLargeToWrite(output, length * channels, bytes);
+        // Only an uncompressed result's size is known before it is written: a compressed
+        // one is written, and a full disk reported as it comes.
+        if (const std::string why = compressedContainer(format.format)
+                                        ? std::string()
+                                        : tooLargeToWrite(output, length * channels, bytes);
             !why.empty()) {
             report.fail("write", output, why);
             return report;

@@ -241,4 +241,29 @@ TEST_F(CliConventions, FreeSpaceInWordsThatHold) {
     EXPECT_FALSE(r.err.contains("0.0 GB")) << r.err.toStdString();
 }
 
+// Only what is known not to fit is refused: a compressed result is written, however
+// large its samples would be as PCM, and a full disk is reported as it comes.
+TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
+    const std::string quiet = dir_.file("quiet.flac");
+    ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16",
+                          QString::fromStdString(quiet), "trim", "0", "60"})
+                  .status,
+              0);
+    const std::string small = dir_.file("small");
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2000k") != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    // 60 seconds of silence: 5.3 MB as 16-bit PCM, a few kB as FLAC.
+    const Outcome flac =
+        cli({"apply", "reverse", QString::fromStdString(quiet), file("small/quiet.flac")});
+    const Outcome wav =
+        cli({"apply", "reverse", QString::fromStdString(quiet), file("small/quiet.wav")});
+    const bool written = std::filesystem::exists(dir_.file("small/quiet.flac"));
+    ::umount(small.c_str());
+    EXPECT_EQ(flac.status, 0) << flac.err.toStdString();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(wav.status, 1);
+    EXPECT_TRUE(wav.err.contains("samples, 5.3 MB, more than the ")) << wav.err.toStdString();
+}
+
 } // namespace
