@@ -11,7 +11,7 @@ packages=(
   sox hyperfine time
   clang libclang-rt-14-dev
   dpkg-dev devscripts desktop-file-utils man-db lintian appstream bash-completion
-  parallel jq util-linux xdotool python3
+  parallel jq util-linux xdotool python3 strace
 )
 
 missing=()

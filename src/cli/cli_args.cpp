@@ -104,6 +104,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.noClobber = true;
             continue;
         }
+        if (arg == "--sync" && command.kind == CliCommand::Kind::Apply) {
+            command.sync = true;
+            continue;
+        }
         if (command.kind != CliCommand::Kind::Apply)
             return fail("unknown option '" + arg + "' for " + verb);
         std::string name = arg, value;

@@ -21,6 +21,7 @@ struct CliCommand {
     std::optional<int> encoding;           // apply --encoding: libsndfile's subtype
     bool asWindow = false;                 // apply --as-window: the window's result and format
     bool noClobber = false;                // apply -n: an existing OUT is kept, not replaced
+    bool sync = false;                     // apply --sync: a replacement is flushed first
 };
 
 struct CliParse {

@@ -43,9 +43,9 @@ void printJson(std::ostream& out, const std::string& file, const SF_INFO& info,
 void printInfoText(std::ostream& out, const SF_INFO& info) {
     printLines(out, sfInfoLines(info));
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
-    out << "this file: "
-        << libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major) << ", "
-        << libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype) << '\n';
+    out << "this file: " << libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major)
+        << ", " << libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype)
+        << '\n';
 }
 
 void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {

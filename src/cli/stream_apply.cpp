@@ -42,6 +42,15 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, do
            ", more than the " + byteSize(free) + " free there";
 }
 
+// Whether two names are one file: a result that replaces its input is its one copy.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {
+    }, second{};
+    return !wav::isStandardStream(a) && !wav::isStandardStream(b) &&
+           ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Containers whose size the samples' count does not tell.
 bool compressedContainer(int format) {
     switch (format & SF_FORMAT_TYPEMASK) {
@@ -182,7 +191,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         ChannelSources sources(effect.reading, *runs[0], sound);
         const std::unique_ptr<wav::Writer> writer =
             wav::openWriter(output, format, length, watch.partialFile,
-                            command.noClobber ? wav::Existing::Keep : wav::Existing::Replace);
+                            command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
+                            command.sync || sameFile(input, output));
         const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
         std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels);

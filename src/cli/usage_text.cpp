@@ -39,6 +39,8 @@ std::string cliUsage() {
                                     name; DIR and its parents are made when missing
     -j, --jobs N        with --out-dir: N files at once (default: one per core)
     -n, --no-clobber    never replace an existing OUT (a batch skips it)
+    --sync              flush a result to disk before it replaces a file (done
+                        anyway where it replaces IN itself)
     --json              one JSON object a file done, skipped or failed
     --encoding E        )";
     usage += wav::encodingWords(", ") + " instead of IN's\n";

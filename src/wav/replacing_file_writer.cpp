@@ -29,9 +29,10 @@ mode_t newFileMode() {
 
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
                                          std::uint64_t frames, const struct stat* existing,
-                                         const PartialFileAnnouncer& announce, bool keepExisting)
+                                         const PartialFileAnnouncer& announce, bool keepExisting,
+                                         bool flushReplaced)
     : Writer(format, frames), format_(format), target_(path), replacing_(existing != nullptr),
-      keepExisting_(keepExisting) {
+      keepExisting_(keepExisting), flushReplaced_(flushReplaced) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -158,7 +159,7 @@ Failure ReplacingFileWriter::commit() {
             fail(systemError("cannot write"));
     }
     // The old file is only replaced by data that is known to be on disk.
-    if (error().empty() && replacing_ && ::fsync(fd_.get()) != 0)
+    if (error().empty() && replacing_ && flushReplaced_ && ::fsync(fd_.get()) != 0)
         fail(systemError("cannot flush"));
     if (fd_.close() != 0)
         fail(systemError("cannot close"));

@@ -21,10 +21,11 @@ class ReplacingFileWriter : public Writer {
     // `announce`, when given, is told the partial file's name before it is made, so that
     // a process that ends before it can remove it may have another remove it.
     // `keepExisting`: a file that appears at the target meanwhile is not replaced, the
-    // commit failing instead.
+    // commit failing instead. `flushReplaced`: a file that replaces another is flushed to
+    // disk before the rename.
     ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
                         const struct stat* existing, const PartialFileAnnouncer& announce,
-                        bool keepExisting = false);
+                        bool keepExisting = false, bool flushReplaced = true);
     ~ReplacingFileWriter() override;
 
     Failure commit() override;
@@ -40,6 +41,7 @@ class ReplacingFileWriter : public Writer {
     int tempSlot_ = -1; // its entry among the files removed on a signal
     bool replacing_;    // an existing file: the new data is flushed before the rename
     bool keepExisting_;
+    bool flushReplaced_;
     FileDescriptor fd_;
     SndFile file_;
     std::vector<float> floats_;

@@ -33,7 +33,7 @@ bool writtenInPlace(const std::string& path) {
 
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce,
-                                   Existing keeping) {
+                                   Existing keeping, bool flushReplaced) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
     struct stat link {};
@@ -46,7 +46,8 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
     if (exists && !S_ISREG(existing.st_mode))
         return std::make_unique<StreamWriter>(path, info, frames);
     return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr,
-                                                 announce, keeping == Existing::Keep);
+                                                 announce, keeping == Existing::Keep,
+                                                 flushReplaced);
 }
 
 Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {

@@ -21,9 +21,13 @@ enum class Existing { Replace, Keep };
 // The writer for `path` in `info`'s format: a new file beside the target, moved over it
 // once complete (ReplacingFileWriter, which tells `announce` the partial file's name
 // before it makes it); in place, header first, where writtenInPlace (StreamWriter).
+// `flushReplaced`: a file that replaces another is flushed to disk before the rename, so
+// that a power cut cannot leave neither (the window, as editors do); without it the
+// replacement is left to the system, as coreutils and SoX leave it.
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce = {},
-                                   Existing existing = Existing::Replace);
+                                   Existing existing = Existing::Replace,
+                                   bool flushReplaced = true);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

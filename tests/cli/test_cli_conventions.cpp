@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -241,12 +242,36 @@ TEST_F(CliConventions, FreeSpaceInWordsThatHold) {
     EXPECT_FALSE(r.err.contains("0.0 GB")) << r.err.toStdString();
 }
 
+// Replacing a file flushes the new one to disk first only where the replaced file is the
+// input itself (its one copy), or where --sync asks, as coreutils, sed -i and SoX leave
+// a plain replacement to the system; a new file is never flushed.
+TEST_F(CliConventions, ReplacingFlushesTheInputItselfOrWhenAsked) {
+    if (run("strace", {"-V"}).status != 0)
+        GTEST_SKIP() << "strace is missing";
+    const QString out = file("out.wav"), copy = file("copy.wav");
+    ASSERT_EQ(cli({"apply", "reverse", in(), out}).status, 0);
+    ASSERT_TRUE(QFile::copy(in(), copy));
+    auto flushes = [&](const QStringList& args) {
+        const Outcome r = run("strace", QStringList{"-f", "-e", "trace=fsync,fdatasync", "-o",
+                                                    file("trace"), WAVFX_CLI} +
+                                            args);
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        QFile trace(file("trace"));
+        EXPECT_TRUE(trace.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(trace.readAll()).count(QRegularExpression("f(data)?sync\\("));
+    };
+    EXPECT_EQ(flushes({"apply", "reverse", in(), out}), 0) << "an output replaced";
+    EXPECT_EQ(flushes({"apply", "reverse", in(), file("new.wav")}), 0) << "a new file";
+    EXPECT_EQ(flushes({"apply", "reverse", "--sync", in(), out}), 1) << "--sync";
+    EXPECT_EQ(flushes({"apply", "reverse", copy, copy}), 1) << "the input itself";
+}
+
 // Only what is known not to fit is refused: a compressed result is written, however
 // large its samples would be as PCM, and a full disk is reported as it comes.
 TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
     const std::string quiet = dir_.file("quiet.flac");
-    ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16",
-                          QString::fromStdString(quiet), "trim", "0", "60"})
+    ASSERT_EQ(run("sox", {"-n", "-r", "44100", "-c", "1", "-b", "16", QString::fromStdString(quiet),
+                          "trim", "0", "60"})
                   .status,
               0);
     const std::string small = dir_.file("small");
