@@ -88,12 +88,11 @@ class SpeedRun : public EffectRun {
 
 } // namespace
 
-const EffectHandler
-    speedEffect("speed", "play the sound R times as fast, pitch and all",
-                {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}},
-                Reading::Forwards, Measure::None,
-                [](auto n, auto, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); },
-                "no sample is left at this speed");
+const EffectHandler speedEffect(
+    "speed", "play the sound R times as fast, pitch and all",
+    {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}}, Reading::Forwards,
+    Measure::None, [](auto n, auto, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); },
+    "no sample is left at this speed");
 
 Samples changeSpeed(const Samples& in, double rate) {
     return applyEffect(speedEffect, with(&EffectSettings::speedRate, rate), in);

@@ -29,8 +29,7 @@ const std::vector<const EffectHandler*>& effectHandlers() {
 }
 
 std::string emptyResultWarning(const EffectHandler& effect) {
-    return kEmptyResult + (effect.emptyWhy ? ": " : "") +
-           (effect.emptyWhy ? effect.emptyWhy : "");
+    return kEmptyResult + (effect.emptyWhy ? ": " : "") + (effect.emptyWhy ? effect.emptyWhy : "");
 }
 
 const EffectHandler* findEffect(const std::string& name) {

@@ -119,7 +119,7 @@ void MainWindow::on_pushButton_apply_clicked() {
         if (page >= effectHandlers().size())
             return;
         const EffectHandler& effect = *effectHandlers()[page];
-        kPageApplies.at(&effect)(*form);
+        kPageApplies.at (&effect)(*form);
         // What an earlier Apply said of its empty result goes with a result that is not.
         const auto capitalized = [](const std::string& text) {
             const QString line = QString::fromStdString(text);

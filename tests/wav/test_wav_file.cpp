@@ -12,17 +12,17 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <csignal>
 #include <fstream>
 
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
