@@ -252,9 +252,11 @@ TEST_F(CliConventions, ReplacingFlushesTheInputItselfOrWhenAsked) {
     ASSERT_EQ(cli({"apply", "reverse", in(), out}).status, 0);
     ASSERT_TRUE(QFile::copy(in(), copy));
     auto flushes = [&](const QStringList& args) {
-        const Outcome r = run("strace", QStringList{"-f", "-e", "trace=fsync,fdatasync", "-o",
-                                                    file("trace"), WAVFX_CLI} +
-                                            args);
+        // LeakSanitizer cannot run under ptrace: a sanitizer build runs without it here.
+        const Outcome r =
+            run("env", QStringList{"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-e",
+                                   "trace=fsync,fdatasync", "-o", file("trace"), WAVFX_CLI} +
+                           args);
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         QFile trace(file("trace"));
         EXPECT_TRUE(trace.open(QIODevice::ReadOnly));
