@@ -9,8 +9,6 @@
 
 #include <map>
 
-#include <sys/stat.h>
-
 std::string baseName(const std::string& path) {
     const std::string trimmed = path.substr(0, path.find_last_not_of('/') + 1);
     const auto slash = trimmed.find_last_of('/');
@@ -44,10 +42,7 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
                 return wav::containerName(named->container) + " cannot hold " +
                        wav::encodingWidth(*command.encoding) + " samples ('" +
                        printable(outputs[i]) + "')";
-        struct stat in {
-        }, out{};
-        if (::stat(input.c_str(), &in) == 0 && ::stat(outputs[i].c_str(), &out) == 0 &&
-            in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        if (wav::sameFile(input, outputs[i]))
             return "the result of '" + printable(input) + "' would replace it";
     }
     return {};

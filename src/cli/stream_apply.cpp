@@ -21,7 +21,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace {
@@ -40,15 +39,6 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, do
         return {};
     return "the result would be " + groupedNumber(samples) + " samples, " + byteSize(bytes) +
            ", more than the " + byteSize(free) + " free there";
-}
-
-// Whether two names are one file: a result that replaces its input is its one copy.
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
-    return !wav::isStandardStream(a) && !wav::isStandardStream(b) &&
-           ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Containers whose size the samples' count does not tell.
@@ -192,7 +182,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         const std::unique_ptr<wav::Writer> writer =
             wav::openWriter(output, format, length, watch.partialFile,
                             command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
-                            command.sync || sameFile(input, output));
+                            // A result that replaces its input is its one copy.
+                            command.sync || wav::sameFile(input, output));
         const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
         std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels);

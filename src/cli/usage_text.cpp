@@ -6,6 +6,7 @@
 #include "wav/format_table.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -90,9 +91,10 @@ std::string effectTable() {
 std::string formatTable() {
     std::string table;
     for (const wav::NamedContainer& named : wav::namedContainers()) {
-        table += std::string("container\t") + constantName(named.container) + '\t';
+        table += std::string("container\t") + constantName(named.container);
+        const char* separator = "\t";
         for (const char* extension : named.extensions)
-            table += std::string(extension) + (extension == named.extensions.back() ? "" : " ");
+            table += std::string(std::exchange(separator, " ")) + extension;
         table += named.encoding ? std::string("\t") + constantName(named.encoding) + '\n' : "\n";
     }
     for (const wav::NamedEncoding& named : wav::namedEncodings())

@@ -17,6 +17,5 @@ std::string effectTable();
 // The containers a result is written in and the encodings it may be asked for, one line
 // each, fields separated by tabs: "container", libsndfile's name for it, its extensions
 // separated by spaces and, where they ask for one, an encoding; "encoding", the word
-// --encoding takes and libsndfile's
-// name for it.
+// --encoding takes and libsndfile's name for it.
 std::string formatTable();

@@ -29,7 +29,7 @@ const std::vector<const EffectHandler*>& effectHandlers() {
 }
 
 std::string emptyResultWarning(const EffectHandler& effect) {
-    return kEmptyResult + (effect.emptyWhy ? ": " : "") + (effect.emptyWhy ? effect.emptyWhy : "");
+    return effect.emptyWhy ? kEmptyResult + ": " + effect.emptyWhy : kEmptyResult;
 }
 
 const EffectHandler* findEffect(const std::string& name) {

@@ -4,22 +4,18 @@
 
 void ChannelSummaries::add(const double* interleaved, std::size_t frames) {
     const std::size_t channels = channels_;
-    if (summaries_.size() == 1 && !finiteOnly_) {
+    const bool one = summaries_.size() == 1; // all samples together, or one channel
+    if (one && !finiteOnly_) {
         summaries_[0].add(interleaved, frames * channels);
         return;
     }
-    if (summaries_.size() == 1) {
+    // Each summary's samples, in order: one channel's, or all of them; the finite ones
+    // alone with finiteOnly.
+    const std::size_t stride = one ? 1 : channels, count = one ? frames * channels : frames;
+    for (std::size_t c = 0; c < summaries_.size(); ++c) {
         channel_.clear();
-        for (std::size_t i = 0; i < frames * channels; ++i)
-            if (std::isfinite(interleaved[i]))
-                channel_.push_back(interleaved[i]);
-        summaries_[0].add(channel_.data(), channel_.size());
-        return;
-    }
-    for (std::size_t c = 0; c < channels; ++c) {
-        channel_.clear();
-        for (std::size_t f = 0; f < frames; ++f) {
-            const double x = interleaved[f * channels + c];
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = interleaved[i * stride + c];
             if (!finiteOnly_ || std::isfinite(x))
                 channel_.push_back(x);
         }

@@ -24,4 +24,8 @@ std::string systemError(const std::string& what);
 // The folder a path names a file in ("." for a bare name).
 std::string folderOf(const std::string& path);
 
+// Whether two names are one file (the same device and inode); never for a standard
+// stream, nor where either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
+
 } // namespace wav

@@ -35,6 +35,12 @@ FlacFrames::~FlacFrames() {
         FLAC__stream_decoder_delete(decoder_);
 }
 
+void FlacFrames::lose(std::uint64_t frames) {
+    if (lost_ == 0)
+        firstLossAt_ = delivered_;
+    lost_ += frames;
+}
+
 void FlacFrames::failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self) {
     static_cast<FlacFrames*>(self)->afterDamage_ = true;
 }
@@ -48,17 +54,12 @@ FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
                                     ? header.number.sample_number
                                     : std::uint64_t(header.number.frame_number) * header.blocksize;
     // A frame that starts later than the last one ended: those between were lost.
-    if (first > me.next_) {
-        if (me.lost_ == 0)
-            me.firstLossAt_ = me.delivered_;
-        me.lost_ += first - me.next_;
-    }
+    if (first > me.next_)
+        me.lose(first - me.next_);
     me.next_ = first + header.blocksize;
     if (header.channels != me.channels_ || header.bits_per_sample < 1 ||
         header.bits_per_sample > 32) {
-        if (me.lost_ == 0)
-            me.firstLossAt_ = me.delivered_;
-        me.lost_ += header.blocksize;
+        me.lose(header.blocksize);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
     if (me.afterDamage_) {
@@ -67,9 +68,7 @@ FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
             silent = std::all_of(buffer[c], buffer[c] + header.blocksize,
                                  [](FLAC__int32 x) { return x == 0; });
         if (silent) {
-            if (me.lost_ == 0)
-                me.firstLossAt_ = me.delivered_;
-            me.lost_ += header.blocksize;
+            me.lose(header.blocksize);
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
         }
         me.afterDamage_ = false;

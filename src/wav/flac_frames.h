@@ -39,6 +39,8 @@ class FlacFrames {
                                                   const FLAC__int32* const buffer[], void* self);
     static void metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
     static void failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self);
+    // Counts frames of the stream lost where the sound as read now ends.
+    void lose(std::uint64_t frames);
 
     FLAC__StreamDecoder* decoder_ = nullptr;
     std::vector<double> pending_; // decoded, not yet read

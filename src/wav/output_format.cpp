@@ -104,11 +104,10 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     FormatChoice choice;
     choice.info.channels = input.channels;
     choice.info.samplerate = input.samplerate;
+    if (!stream)
+        if (choice.refusal = nameRefusal(output); !choice.refusal.empty())
+            return choice;
     const std::optional<NamedContainer> named = stream ? std::nullopt : formatOfName(output);
-    if (!stream && !named && !extensionOf(output).empty()) {
-        choice.refusal = nameRefusal(output);
-        return choice;
-    }
     if (named && named->encoding && !encoding)
         encoding = named->encoding;
     int container = SF_FORMAT_WAV;

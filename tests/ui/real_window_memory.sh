@@ -10,17 +10,9 @@ dir=$(mktemp -d)
 trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
 "$server_script" start "$dir/audio" >/dev/null
 export PULSE_SERVER=unix:$dir/audio/native
-# A WAV header for 158,760,000 mono 16-bit frames, and that much data, sparse.
-frames=$((44100 * 3600))
-python3 - "$dir/hour.wav" "$frames" <<'PY'
-import struct, sys
-path, frames = sys.argv[1], int(sys.argv[2])
-data = frames * 2
-with open(path, "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
-            struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" + struct.pack("<I", data))
-    f.truncate(44 + data)
-PY
+source "$(dirname "$0")/window_driver.sh"
+# An hour of mono 16-bit silence, sparse: 158,760,000 frames.
+sparseWav "$dir/hour.wav" $((44100 * 3600))
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail

@@ -10,16 +10,9 @@ dir=$(mktemp -d)
 trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
 "$server_script" start "$dir/audio" >/dev/null
 export PULSE_SERVER=unix:$dir/audio/native
+source "$(dirname "$0")/window_driver.sh"
 # Half an hour of mono 16-bit silence, sparse: its save writes 635 MB of doubles.
-python3 - "$dir/long.wav" $((44100 * 1800)) <<'PY'
-import struct, sys
-path, frames = sys.argv[1], int(sys.argv[2])
-data = frames * 2
-with open(path, "wb") as f:
-    f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
-            struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" + struct.pack("<I", data))
-    f.truncate(44 + data)
-PY
+sparseWav "$dir/long.wav" $((44100 * 1800))
 mkdir "$dir/saved"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '

@@ -1,5 +1,18 @@
 # Drives the real window on a display with xdotool, as a user would; sourced by the
-# real-window tests, which set wavfx (the program).
+# real-window tests, which set wavfx (the program); sparseWav needs no display.
+
+# Writes a WAV file of $2 frames of mono 16-bit silence at 44100 Hz to $1, its data sparse.
+sparseWav() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+path, frames = sys.argv[1], int(sys.argv[2])
+data = frames * 2
+with open(path, "wb") as f:
+    f.write(b"RIFF" + struct.pack("<I", 36 + data) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, 44100, 88200, 2, 16) + b"data" + struct.pack("<I", data))
+    f.truncate(44 + data)
+PY
+}
 
 # Starts the program, its standard output to $1, and waits up to 10 s for its window;
 # sets pid, and window (empty when none showed).
