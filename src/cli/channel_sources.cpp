@@ -1,25 +1,26 @@
 #include "cli/channel_sources.h"
 
-#include "cli/block_size.h"
 #include "cli/sliding_window.h"
 
 #include <algorithm>
 
 namespace {
 
-// A forwards window this many blocks of one channel wider than the run reaches back, so
-// that what it reaches back for is moved to the window's start rarely; shared among
-// the channels, so that its memory does not grow with them.
-constexpr std::size_t kWindowBlocks = 16;
+// A forwards window this many blocks wider than the run reaches back: what it reaches
+// back for is moved to the window's start rarely, and half of it holds what the
+// channels of a block read even at Change speed's fastest rate (three frames a result).
+// A block's frames shrink as the channels grow, so that its memory does not grow with
+// them.
+constexpr std::size_t kWindowBlocks = 8;
 
 // A sound read backwards, a block at a time. The channels of a sound ask for each block
 // in turn: it is read once.
 class BackwardsReader : public SoundSource {
   public:
-    explicit BackwardsReader(InputSound& sound)
-        : sound_(sound), block_(kBlockFrames * sound.channels()) {}
+    explicit BackwardsReader(InputSound& sound) : sound_(sound) {}
     SoundSpan cover(std::size_t from, std::size_t to) override {
         if (from != held_.first || to != held_.end) {
+            block_.resize((to - from) * sound_.channels());
             sound_.read(from, block_.data(), to - from);
             held_ = {block_.data(), from, to};
         }
@@ -55,7 +56,8 @@ class ChannelOf : public SoundSource {
 
 } // namespace
 
-ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound& sound) {
+ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound& sound,
+                               std::size_t blockFrames) {
     const std::size_t channels = sound.channels();
     if (reading == Reading::Anywhere) {
         const auto n = std::size_t(sound.frames());
@@ -63,11 +65,15 @@ ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound
         if (channels == 1) {
             sound.read(0, whole_[0].data(), n);
         } else {
-            std::vector<double> frames(n * channels);
-            sound.read(0, frames.data(), n);
-            for (std::size_t f = 0; f < n; ++f)
-                for (std::size_t c = 0; c < channels; ++c)
-                    whole_[c][f] = frames[f * channels + c];
+            // Taken apart a block at a time, so that the frames are not held twice.
+            std::vector<double> frames(blockFrames * channels);
+            for (std::size_t first = 0; first < n; first += blockFrames) {
+                const std::size_t count = std::min(blockFrames, n - first);
+                sound.read(first, frames.data(), count);
+                for (std::size_t f = 0; f < count; ++f)
+                    for (std::size_t c = 0; c < channels; ++c)
+                        whole_[c][first + f] = frames[f * channels + c];
+            }
         }
         for (const Samples& channel : whole_)
             channels_.push_back(std::make_unique<MemorySource>(channel));
@@ -76,9 +82,8 @@ ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound
     if (reading == Reading::Backwards) {
         frames_ = std::make_unique<BackwardsReader>(sound);
     } else {
-        const std::size_t blocks =
-            run.reach() > 0 ? std::max<std::size_t>(2, kWindowBlocks / channels) : 1;
-        frames_ = std::make_unique<SlidingWindow>(sound, run.reach() + blocks * kBlockFrames);
+        frames_ = std::make_unique<SlidingWindow>(sound, run.reach() + kWindowBlocks * blockFrames,
+                                                  blockFrames);
     }
     if (channels == 1)
         return;

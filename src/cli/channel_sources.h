@@ -12,8 +12,10 @@
 // channel is handed to its run as it is read; several are taken apart frame by frame.
 class ChannelSources {
   public:
-    // `run` is any channel's run: all read alike.
-    ChannelSources(Reading reading, const EffectRun& run, InputSound& sound);
+    // `run` is any channel's run: all read alike, at most `blockFrames` frames a call
+    // beyond its reach.
+    ChannelSources(Reading reading, const EffectRun& run, InputSound& sound,
+                   std::size_t blockFrames);
     ChannelSources(const ChannelSources&) = delete;
     ChannelSources& operator=(const ChannelSources&) = delete;
 

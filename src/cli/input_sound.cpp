@@ -4,11 +4,9 @@
 #include "cli/measure_file.h"
 #include "stats/channel_summaries.h"
 #include "wav/failures.h"
-#include "wav/file_io.h"
 #include "wav/read_warnings.h"
-#include "wav/unnamed_file.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -24,11 +22,13 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         frames_ = reader.framesHeld();
         file_.emplace(std::move(reader));
     } else {
-        spool(reader);
-        spooledNonFinite_ = reader.nonFiniteSamples().value_or(0);
+        if (options.reading != Reading::Forwards)
+            spool_.emplace(info_.format);
+        decodeThrough(reader);
+        decoded_.emplace(std::move(reader));
     }
     const std::vector<std::string> found =
-        wav::readWarnings(path, file_ ? *file_ : reader, frames_, !options.keepFormat);
+        wav::readWarnings(path, file_ ? *file_ : *decoded_, frames_, !options.keepFormat);
     warnings.insert(warnings.end(), found.begin(), found.end());
 }
 
@@ -36,29 +36,43 @@ wav::Reader::Layout InputSound::layout() const {
     return channels_ == 1 ? wav::Reader::Layout::Mixed : wav::Reader::Layout::Interleaved;
 }
 
-// Every frame the file delivers, decoded once, forwards.
-void InputSound::spool(wav::Reader& reader) {
-    wav::Made<wav::FileDescriptor> made = wav::unnamedTemporaryFile();
-    if (!made.failure.empty())
-        throw wav::ReadFailed(made.failure);
-    spool_ = std::move(made.value);
+// Every frame the file delivers, decoded once, forwards: counted, measured as asked and
+// kept in the spool, if there is one.
+void InputSound::decodeThrough(wav::Reader& reader) {
     using Measuring = InputSoundOptions::Measuring;
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
         summaries.emplace(channels_, measuring_ == Measuring::AllTogether, finiteLevels_);
-    const int spool = spool_.get();
-    const std::size_t channels = channels_;
-    frames_ = reader.readEach(
-        kBlockFrames,
-        [&](const double* block, std::size_t count) {
-            if (!wav::writeFully(spool, block, count * channels * sizeof(double)))
-                throw wav::ReadFailed(wav::systemError("cannot spool it to a temporary file"));
-            if (summaries)
-                summaries->add(block, count);
-        },
-        layout());
+    const auto fileChannels = std::size_t(reader.channels());
+    const std::size_t blockFrames = blockFramesFor(fileChannels);
+    if (!spool_) {
+        frames_ = reader.readEach(
+            blockFrames,
+            [&](const double* block, std::size_t count) {
+                if (summaries)
+                    summaries->add(block, count);
+            },
+            layout());
+    } else {
+        // The spool keeps the file's own samples; the mixed frames are made from them.
+        std::vector<double> mixed(channels_ < fileChannels ? blockFrames : 0);
+        frames_ = reader.readEach(
+            blockFrames,
+            [&](const double* block, std::size_t count) {
+                spool_->append(block, count * fileChannels);
+                if (!summaries)
+                    return;
+                if (mixed.empty()) {
+                    summaries->add(block, count);
+                } else {
+                    wav::mixFrames(block, count, fileChannels, mixed.data());
+                    summaries->add(mixed.data(), count);
+                }
+            },
+            wav::Reader::Layout::Interleaved);
+    }
     if (summaries)
-        spooledSummaries_ = summaries->each();
+        measuredWhileDecoding_ = summaries->each();
 }
 
 void InputSound::endedEarly(std::uint64_t delivered) const {
@@ -69,13 +83,10 @@ void InputSound::endedEarly(std::uint64_t delivered) const {
 }
 
 void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
-    if (spool_.valid()) {
-        const std::size_t frameBytes = channels_ * sizeof(double);
-        if (!wav::readFullyAt(spool_.get(), out, count * frameBytes, off_t(from * frameBytes)))
-            throw wav::ReadFailed(errno ? wav::systemError("cannot read its spool file")
-                                        : "its spool file ended early");
-        return;
-    }
+    if (spool_)
+        return readSpooled(from, out, count);
+    if (decoded_)
+        return readDecodedAgain(from, out, count);
     if (from != file_->position() && !file_->seek(from))
         throw wav::ReadFailed("cannot seek to frame " + std::to_string(from));
     const std::size_t got = file_->read(out, count, layout());
@@ -83,11 +94,51 @@ void InputSound::read(std::uint64_t from, double* out, std::size_t count) {
         endedEarly(from + got);
 }
 
+void InputSound::readSpooled(std::uint64_t from, double* out, std::size_t count) {
+    const auto fileChannels = std::size_t(info_.channels);
+    if (channels_ == fileChannels)
+        return spool_->read(from * fileChannels, out, count * fileChannels);
+    const std::size_t chunk = blockFramesFor(fileChannels);
+    scratch_.resize(chunk * fileChannels);
+    for (std::size_t done = 0; done < count; done += chunk) {
+        const std::size_t n = std::min(chunk, count - done);
+        spool_->read((from + done) * fileChannels, scratch_.data(), n * fileChannels);
+        wav::mixFrames(scratch_.data(), n, fileChannels, out + done);
+    }
+}
+
+// Decodes the file again from its start whenever frames before the last ones read are
+// asked for (Change speed's wrap to the start), and skips forwards to later ones.
+void InputSound::readDecodedAgain(std::uint64_t from, double* out, std::size_t count) {
+    if (!again_ || from < again_->position()) {
+        again_.emplace(decoded_->again());
+        if (!again_->ok())
+            throw wav::ReadFailed("cannot open it again: " + again_->error());
+    }
+    const auto gaveFewer = [&](std::uint64_t delivered) {
+        const std::string why = again_->readError();
+        throw wav::ReadFailed(!why.empty() ? why
+                                           : "it gave " + std::to_string(delivered) +
+                                                 " frames when decoded again, after " +
+                                                 std::to_string(frames_) + " the first time");
+    };
+    const std::size_t width = channels_;
+    scratch_.resize(blockFramesFor(width) * width);
+    while (again_->position() < from) {
+        const auto skip = std::size_t(
+            std::min<std::uint64_t>(from - again_->position(), scratch_.size() / width));
+        if (again_->read(scratch_.data(), skip, layout()) < skip)
+            gaveFewer(again_->position());
+    }
+    if (again_->read(out, count, layout()) < count)
+        gaveFewer(again_->position());
+}
+
 std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)>& progress) {
-    if (spooledSummaries_)
-        return *spooledSummaries_;
+    if (measuredWhileDecoding_)
+        return *measuredWhileDecoding_;
     if (!file_)
-        throw std::logic_error("a spooled sound is measured as it is spooled, if at all");
+        throw std::logic_error("a decoded sound is measured as it is first decoded, if at all");
     if (!file_->seek(0))
         throw wav::ReadFailed("cannot seek to frame 0");
     const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
@@ -102,7 +153,7 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
 }
 
 std::uint64_t InputSound::nonFiniteSamples() const {
-    return file_ ? file_->nonFiniteSamples().value_or(0) : spooledNonFinite_;
+    return (file_ ? *file_ : *decoded_).nonFiniteSamples().value_or(0);
 }
 
 std::string InputSound::nonFiniteWarning(const std::string& name) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/sample_spool.h"
+#include "effects/effect.h"
 #include "stats/stats_summary.h"
 #include "wav/file_descriptor.h"
 #include "wav/reader.h"
@@ -15,9 +17,10 @@
 // channels as they are (interleaved), or mixed to one as the window hears them.
 // Where libsndfile seeks the file exactly and its header's count is what it holds, the
 // file itself is read. Any other (a compressed encoding, a damaged or open-ended header,
-// standard input or a pipe) is decoded once, forwards, into a spool of doubles in the
-// system's temporary folder: a file without a name, gone with the process however it
-// ends.
+// standard input or a pipe) is decoded once through, which counts its frames, and then,
+// for an effect that reads forwards, decoded again as the effect reads; for any other,
+// the first decoding is kept in a spool (SampleSpool) in the system's temporary folder,
+// a file without a name, gone with the process however it ends.
 struct InputSoundOptions {
     // Its channels and rate as they are; else one channel, the mean of each frame's, taken
     // at the window's rate (warned of where the file's differs).
@@ -27,6 +30,8 @@ struct InputSoundOptions {
     enum class Measuring { None, EachChannel, AllTogether } measuring = Measuring::None;
     // Measured over the samples that are finite numbers alone.
     bool finiteLevels = false;
+    // How the effect reads the frames.
+    Reading reading = Reading::Anywhere;
 };
 
 class InputSound {
@@ -46,7 +51,7 @@ class InputSound {
     // values a frame; throws wav::ReadFailed when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
     // The statistics summary of each channel, or of all samples together, as the options
-    // asked: read once more from a file read in place, gathered while spooling
+    // asked: read once more from a file read in place, gathered as it was first decoded
     // otherwise. Throws std::runtime_error when the frames cannot be read. `progress`,
     // when given, is told the part of the file read again after each block.
     std::vector<StatsSummary> summaries(const std::function<void(double)>& progress = {});
@@ -55,22 +60,27 @@ class InputSound {
     std::optional<double> highestOf16BitMono();
 
     // The warning of samples that are not finite numbers, for a file read in place once
-    // it has been read through (a spooled file's comes with the others, as it is spooled).
+    // it has been read through (a decoded file's comes with the others, as it is first
+    // decoded).
     std::string nonFiniteWarning(const std::string& name) const;
     // The samples that are not finite numbers, once every frame has been read.
     std::uint64_t nonFiniteSamples() const;
 
   private:
-    void spool(wav::Reader& reader);
+    void decodeThrough(wav::Reader& reader);
+    void readDecodedAgain(std::uint64_t from, double* out, std::size_t count);
+    void readSpooled(std::uint64_t from, double* out, std::size_t count);
     [[noreturn]] void endedEarly(std::uint64_t delivered) const;
     wav::Reader::Layout layout() const;
 
-    std::optional<wav::Reader> file_; // the file itself, read at exact positions
-    wav::FileDescriptor spool_;       // the decoded frames, when the file is not read in place
+    std::optional<wav::Reader> file_;    // the file itself, read at exact positions
+    std::optional<wav::Reader> decoded_; // the file, once decoded through
+    std::optional<wav::Reader> again_;   // its frames decoded again, forwards
+    std::optional<SampleSpool> spool_;   // its frames as first decoded, interleaved
     InputSoundOptions::Measuring measuring_;
     bool finiteLevels_;
-    std::uint64_t spooledNonFinite_ = 0; // counted as the spool was written
-    std::optional<std::vector<StatsSummary>> spooledSummaries_;
+    std::optional<std::vector<StatsSummary>> measuredWhileDecoding_;
+    std::vector<double> scratch_; // frames skipped, or interleaved before they are mixed
     SF_INFO info_{};
     std::size_t channels_ = 1;
     std::uint64_t frames_ = 0;

@@ -6,12 +6,12 @@
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout,
                                        bool together, bool finiteOnly,
                                        const std::function<void(std::uint64_t)>& framesRead) {
-    ChannelSummaries summaries(
-        layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels()), together,
-        finiteOnly);
+    const std::size_t width =
+        layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels());
+    ChannelSummaries summaries(width, together, finiteOnly);
     std::uint64_t read = 0;
     reader.readEach(
-        kBlockFrames,
+        blockFramesFor(width),
         [&](const double* block, std::size_t count) {
             summaries.add(block, count);
             if (framesRead)

@@ -131,8 +131,9 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         // One sample that is not a finite number would decide every level: the levels are
         // those of the finite samples, but for the window's result, which keeps the
         // window's arithmetic.
-        InputSound sound(input, report.warnings,
-                         {!command.asWindow, measuringFor(effect.measure), !command.asWindow});
+        InputSound sound(
+            input, report.warnings,
+            {!command.asWindow, measuringFor(effect.measure), !command.asWindow, effect.reading});
         SF_INFO format = wav::savedFileInfo(0);
         if (!command.asWindow) {
             const wav::FormatChoice choice =
@@ -178,13 +179,14 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
             return report;
         }
 
-        ChannelSources sources(effect.reading, *runs[0], sound);
+        ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
+        const std::size_t blockFrames =
+            std::size_t(std::min<std::uint64_t>(length, blockFramesFor(channels)));
         const std::unique_ptr<wav::Writer> writer =
             wav::openWriter(output, format, length, watch.partialFile,
                             command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
                             // A result that replaces its input is its one copy.
                             command.sync || wav::sameFile(input, output));
-        const std::size_t blockFrames = std::size_t(std::min<std::uint64_t>(length, kBlockFrames));
         std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels);
         bool writing = writer->error().empty();

@@ -11,8 +11,8 @@ namespace wav {
 
 namespace {
 
-// 16-bit samples are read this many frames at a time.
-constexpr std::size_t kShortBlockFrames = std::size_t(1) << 15;
+// 16-bit samples are read this many at a time (whole frames, at least 64 of them).
+constexpr std::size_t kShortBlockSamples = std::size_t(1) << 16;
 
 } // namespace
 
@@ -22,11 +22,12 @@ constexpr std::size_t kShortBlockFrames = std::size_t(1) << 15;
 // times as fast for mono, 1.3 for stereo.
 std::size_t Reader::readShortFrames(double* interleaved, std::size_t frames) {
     const auto channels = std::size_t(info_.channels);
+    const std::size_t blockFrames = std::max<std::size_t>(64, kShortBlockSamples / channels);
     if (shorts_.empty())
-        shorts_.resize(kShortBlockFrames * channels);
+        shorts_.resize(blockFrames * channels);
     std::size_t done = 0;
     while (done < frames) {
-        const std::size_t want = std::min(kShortBlockFrames, frames - done);
+        const std::size_t want = std::min(blockFrames, frames - done);
         const auto got = std::size_t(sf_readf_short(file_.get(), shorts_.data(), sf_count_t(want)));
         double* to = interleaved + done * channels;
         for (std::size_t i = 0; i < got * channels; ++i)
@@ -46,16 +47,16 @@ std::optional<double> Reader::highestOf16BitMono() {
         !seek(0))
         return std::nullopt;
     const QuietDecoders quiet(chatty_);
-    std::vector<short> block(kShortBlockFrames);
+    std::vector<short> block(kShortBlockSamples);
     std::uint64_t frames = 0;
     short top = std::numeric_limits<short>::min();
     for (;;) {
         const auto got =
-            std::size_t(sf_read_short(file_.get(), block.data(), sf_count_t(kShortBlockFrames)));
+            std::size_t(sf_read_short(file_.get(), block.data(), sf_count_t(kShortBlockSamples)));
         for (std::size_t i = 0; i < got; ++i)
             top = block[i] > top ? block[i] : top;
         frames += got;
-        if (got < kShortBlockFrames)
+        if (got < kShortBlockSamples)
             break;
     }
     position_ = frames;

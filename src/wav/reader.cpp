@@ -51,6 +51,20 @@ Failure openFailure(int code, bool regularFile) {
 
 } // namespace
 
+void mixFrames(const double* interleaved, std::size_t frames, std::size_t channels, double* out) {
+    if (channels == 1) {
+        std::copy(interleaved, interleaved + frames, out);
+        return;
+    }
+    const double* frame = interleaved;
+    for (std::size_t f = 0; f < frames; ++f, frame += channels) {
+        double sum = 0.0;
+        for (std::size_t c = 0; c < channels; ++c)
+            sum += frame[c];
+        out[f] = sum / double(channels);
+    }
+}
+
 Reader::Reader(const std::string& path) {
     const QuietDecoders quiet;
     const int fd = isStandardStream(path) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
@@ -116,6 +130,12 @@ bool Reader::cutWithoutACount() const {
     return file_ && wav::cutWithoutACount(file_.get(), info_, fd_.get());
 }
 
+Reader Reader::again() const {
+    // A fresh open of the same file, with a position of its own: not a name, which may
+    // name another file by now, nor a copy of the descriptor, which shares its position.
+    return Reader("/proc/self/fd/" + std::to_string(fd_.get()));
+}
+
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
            uncompressedContainer(info_.format);
@@ -173,19 +193,15 @@ std::size_t Reader::read(double* out, std::size_t frames, Layout layout) {
     if (channels == 1 || layout == Layout::Interleaved)
         return readFrames(out, frames);
 
+    // As many values whatever the channels.
+    const std::size_t mixBlock = std::max<std::size_t>(64, kMixBlockFrames / channels);
     if (interleaved_.empty())
-        interleaved_.resize(kMixBlockFrames * channels);
+        interleaved_.resize(mixBlock * channels);
     std::size_t done = 0;
     while (done < frames) {
-        const std::size_t want = std::min(kMixBlockFrames, frames - done);
+        const std::size_t want = std::min(mixBlock, frames - done);
         const std::size_t got = readFrames(interleaved_.data(), want);
-        const double* frame = interleaved_.data();
-        for (std::size_t f = 0; f < got; ++f, frame += channels) {
-            double sum = 0.0;
-            for (std::size_t c = 0; c < channels; ++c)
-                sum += frame[c];
-            out[done + f] = sum / double(channels);
-        }
+        mixFrames(interleaved_.data(), got, channels, out + done);
         done += got;
         if (got < want)
             break;

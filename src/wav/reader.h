@@ -17,6 +17,10 @@
 
 namespace wav {
 
+// The mixed frames of `frames` interleaved frames: the sample itself for one channel, the
+// mean of the frame's channels, summed in order, otherwise.
+void mixFrames(const double* interleaved, std::size_t frames, std::size_t channels, double* out);
+
 // An open sound file delivering its frames either mixed, one value per frame (the
 // sample itself for a one-channel file, the mean of the frame's channels otherwise), or
 // as they are, interleaved. "-" is standard input; a pipe or a FIFO is read whole into a
@@ -65,6 +69,10 @@ class Reader {
     // count is only a claim (a decoder's estimate, a damaged header, a stream cut off),
     // and what the file holds is known once it has been read.
     bool exact() const;
+
+    // The same file opened again, read from its start: for a file that is not exact(),
+    // a second pass decodes it again. Check ok() as for any Reader.
+    Reader again() const;
 
     int channels() const { return info_.channels; }
     // The frame the next read starts at.

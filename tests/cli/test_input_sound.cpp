@@ -1,5 +1,6 @@
 #include "cli/block_size.h"
 #include "cli/input_sound.h"
+#include "cli/sample_spool.h"
 #include "cli/sliding_window.h"
 #include "cli/stream_apply.h"
 #include "wav/read_file.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -127,3 +129,26 @@ TEST(StreamApplyProgress, CountsTheMeasuringPass) {
 }
 
 } // namespace
+
+// The spool keeps samples in their encoding's width where that gives their bits back,
+// and turns to doubles, keeping what it holds, at the first sample that would not.
+TEST(SampleSpool, GivesBackTheBitsItWasGiven) {
+    const std::vector<double> ints = {0.0, -1.0, 32767.0 / 32768, -0.5, 1.0 / 32768};
+    const std::vector<double> odd = {0.1, -0.0, 1.0, std::nan(""), 1e-300};
+    for (const std::vector<double>& later : {ints, odd}) {
+        SampleSpool spool(SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        spool.append(ints.data(), ints.size());
+        EXPECT_EQ(spool.width(), 2u);
+        spool.append(later.data(), later.size());
+        EXPECT_EQ(spool.width(), later == ints ? 2u : 8u);
+        std::vector<double> all = ints;
+        all.insert(all.end(), later.begin(), later.end());
+        std::vector<double> back(all.size());
+        spool.read(0, back.data(), back.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(bits(back[i]), bits(all[i])) << i;
+        spool.read(3, back.data(), 2);
+        EXPECT_EQ(bits(back[0]), bits(all[3]));
+        EXPECT_EQ(bits(back[1]), bits(all[4]));
+    }
+}

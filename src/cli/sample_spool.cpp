@@ -1,0 +1,159 @@
+#include "cli/sample_spool.h"
+
+#include "wav/failures.h"
+#include "wav/file_io.h"
+#include "wav/unnamed_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// Samples read back or widened this many at a time.
+constexpr std::size_t kChunk = 1 << 16;
+
+// The bytes a sample of this libsndfile subtype needs and whether it is an integer;
+// a double for anything not known.
+std::pair<std::size_t, bool> widthOf(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return {1, true};
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+    case SF_FORMAT_GSM610:
+    case SF_FORMAT_VOX_ADPCM:
+    case SF_FORMAT_G721_32:
+    case SF_FORMAT_G723_24:
+    case SF_FORMAT_G723_40:
+    case SF_FORMAT_DWVW_12:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_ALAC_16:
+        return {2, true};
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_DWVW_24:
+    case SF_FORMAT_ALAC_24:
+        return {3, true};
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_20:
+    case SF_FORMAT_ALAC_32:
+        return {4, true};
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS:
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III:
+        return {4, false};
+    default:
+        return {8, false};
+    }
+}
+
+std::uint64_t bitsOf(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+} // namespace
+
+SampleSpool::SampleSpool(int format) {
+    std::tie(width_, integers_) = widthOf(format);
+    wav::Made<wav::FileDescriptor> made = wav::unnamedTemporaryFile();
+    if (!made.failure.empty())
+        throw wav::ReadFailed(made.failure);
+    file_ = std::move(made.value);
+}
+
+void SampleSpool::write(const void* data, std::size_t bytes) {
+    if (!wav::writeFully(file_.get(), data, bytes))
+        throw wav::ReadFailed(wav::systemError("cannot spool it to a temporary file"));
+}
+
+bool SampleSpool::narrowed(const double* x, std::size_t count) {
+    bytes_.resize(count * width_);
+    unsigned char* out = bytes_.data();
+    if (!integers_) {
+        for (std::size_t i = 0; i < count; ++i, out += 4) {
+            const auto f = static_cast<float>(x[i]);
+            if (bitsOf(double(f)) != bitsOf(x[i]))
+                return false;
+            std::memcpy(out, &f, 4);
+        }
+        return true;
+    }
+    const double scale = std::ldexp(1.0, int(8 * width_) - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double v = x[i] * scale;
+        // An integer in range whose scaling back is the sample (-0.0 is not).
+        if (!(v >= -scale && v < scale) || std::nearbyint(v) != v || (v == 0 && std::signbit(v)))
+            return false;
+        const auto n = static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+        for (std::size_t b = 0; b < width_; ++b)
+            *out++ = static_cast<unsigned char>(n >> (8 * b));
+    }
+    return true;
+}
+
+void SampleSpool::append(const double* samples, std::size_t count) {
+    if (width_ != 8 && !narrowed(samples, count))
+        widen();
+    if (width_ == 8)
+        write(samples, count * sizeof(double));
+    else
+        write(bytes_.data(), count * width_);
+    count_ += count;
+}
+
+void SampleSpool::widen() {
+    SampleSpool wide(SF_FORMAT_DOUBLE);
+    std::vector<double> chunk(kChunk);
+    for (std::uint64_t from = 0; from < count_; from += kChunk) {
+        const auto n = std::size_t(std::min<std::uint64_t>(kChunk, count_ - from));
+        read(from, chunk.data(), n);
+        wide.write(chunk.data(), n * sizeof(double));
+    }
+    file_ = std::move(wide.file_);
+    width_ = 8;
+    integers_ = false;
+}
+
+void SampleSpool::read(std::uint64_t from, double* out, std::size_t count) {
+    const bool whole = width_ == 8;
+    if (!whole)
+        bytes_.resize(count * width_);
+    void* into = whole ? static_cast<void*>(out) : bytes_.data();
+    if (!wav::readFullyAt(file_.get(), into, count * width_, off_t(from * width_)))
+        throw wav::ReadFailed(errno ? wav::systemError("cannot read its spool file")
+                                    : "its spool file ended early");
+    if (whole)
+        return;
+    const unsigned char* in = bytes_.data();
+    if (!integers_) {
+        for (std::size_t i = 0; i < count; ++i, in += 4) {
+            float f;
+            std::memcpy(&f, in, 4);
+            out[i] = f;
+        }
+        return;
+    }
+    const double unit = std::ldexp(1.0, 1 - int(8 * width_));
+    const unsigned shift = unsigned(32 - 8 * width_);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t n = 0;
+        for (std::size_t b = 0; b < width_; ++b)
+            n |= std::uint32_t(*in++) << (8 * b);
+        // Sign-extends from the top byte stored.
+        out[i] = double(std::int32_t(n << shift) >> shift) * unit;
+    }
+}
