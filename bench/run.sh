@@ -42,6 +42,18 @@ done
 echo
 python3 bench/batch.py build-bench/src/wavfx-cli "$data/batch" bench/out/batch "$runs"
 
+# At scale: FLAC to FLAC, existing outputs replaced, 1,000 short clips, 1,024 channels.
+[ -f "$data/ten-48000-2-24.flac" ] ||
+  sox -R -D -n -r 48000 -c 2 -b 24 "$data/ten-48000-2-24.flac" synth 600 pinknoise vol 0.5 dcshift 0.01
+[ -f "$data/ten-ms-44100-1024-16.wav" ] ||
+  sox -R -D -n -r 44100 -c 1024 -b 16 "$data/ten-ms-44100-1024-16.wav" synth 0.01 whitenoise vol 0.5
+mkdir -p "$data/clips"
+for i in $(seq -w 1 1000); do
+  [ -f "$data/clips/clip-$i.wav" ] ||
+    sox -R -D -n -r 44100 -c 1 -b 16 "$data/clips/clip-$i.wav" synth 0.05 pinknoise vol 0.$((10#$i % 9 + 1))
+done
+python3 bench/scale.py build-bench/src/wavfx-cli "$data" bench/out/scale "$runs"
+
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
 

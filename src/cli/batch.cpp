@@ -20,8 +20,9 @@ std::string progressText(const CliCommand& command, std::size_t done,
     std::string text =
         "[" + std::to_string(done) + "/" + std::to_string(command.inputs.size()) + "]";
     for (const Job& job : running)
-        text += " " + printable(baseName(command.inputs[job.input])) + " " +
-                std::to_string(job.percent) + "%";
+        if (job.input)
+            text += " " + printable(baseName(command.inputs[*job.input])) + " " +
+                    std::to_string(job.percent) + "%";
     return text;
 }
 
@@ -54,21 +55,37 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
         tellReport(command, report, out, err);
         ++failed;
     };
-    while (next < command.inputs.size() || !running.empty()) {
-        for (; running.size() < jobs && next < command.inputs.size(); ++next) {
+    const auto busy = [&] {
+        return std::any_of(running.begin(), running.end(),
+                           [](const Job& job) { return job.input; });
+    };
+    while (next < command.inputs.size() || busy()) {
+        // Each waiting job, and each new one up to `jobs`, is given the next input.
+        for (auto job = running.begin(); next < command.inputs.size();) {
             if (keptByNoClobber(command, outputs[next])) {
                 tellReport(command, skippedReport(command.inputs[next], outputs[next]), out, err);
-                ++skipped, ++ended;
-            } else if (const wav::Failure failure =
-                           startJob(command, next, outputs[next], running, out, err);
-                       !failure.empty()) {
-                reportFailure(next, "start a job for", failure);
-                ++ended;
+                ++skipped, ++ended, ++next;
+                continue;
             }
+            if (job == running.end()) {
+                if (running.size() >= jobs)
+                    break;
+                if (const wav::Failure failure = startJob(command, outputs, running, out, err);
+                    !failure.empty()) {
+                    reportFailure(next, "start a job for", failure);
+                    ++ended, ++next;
+                    job = running.end();
+                    continue;
+                }
+                job = running.end() - 1;
+            }
+            // A job that cannot be told has died: it is taken out as it is watched.
+            if (!job->input && giveInput(*job, next))
+                ++next;
+            ++job;
         }
-        // What the jobs tell, for a tenth of a second, then which of them have ended.
-        watchJobs(running, 100);
-        for (const JobEnd& end : reapJobs(running)) {
+        // What the jobs tell, for a tenth of a second at most.
+        for (const JobEnd& end : watchJobs(running, 100)) {
             ++ended;
             if (end.signal != 0)
                 reportFailure(end.input, "process",
@@ -78,6 +95,7 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
         }
         line.show(progressText(command, ended, running));
     }
+    endJobs(running);
     line.clear();
     failure(err, std::to_string(ended - failed - skipped) + " of " +
                      std::to_string(command.inputs.size()) + " files done, " +

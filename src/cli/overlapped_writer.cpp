@@ -1,11 +1,16 @@
 #include "cli/overlapped_writer.h"
 
-OverlappedWriter::OverlappedWriter(wav::Writer& writer, std::size_t samplesPerBlock)
+OverlappedWriter::OverlappedWriter(wav::Writer& writer, std::size_t samplesPerBlock,
+                                   std::uint64_t blocks)
     : writer_(writer), buffers_{std::vector<double>(samplesPerBlock),
-                                std::vector<double>(samplesPerBlock)},
-      thread_([this] { loop(); }) {}
+                                std::vector<double>(blocks > 1 ? samplesPerBlock : 0)} {
+    if (blocks > 1)
+        thread_ = std::thread([this] { loop(); });
+}
 
 OverlappedWriter::~OverlappedWriter() {
+    if (!thread_.joinable())
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
@@ -15,6 +20,10 @@ OverlappedWriter::~OverlappedWriter() {
 }
 
 bool OverlappedWriter::handOver(std::size_t frames) {
+    if (!thread_.joinable()) {
+        failed_ = failed_ || !writer_.write(buffers_[0].data(), frames);
+        return !failed_;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     // The buffer handed over before is taken up before this one is queued behind it.
     changed_.wait(lock, [this] { return pending_ < 0; });

@@ -4,17 +4,20 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 // Writes a result on a thread of its own while the next block is made: encoding and
 // writing take one core, reading and the effect the other. Two buffers take turns: one
-// filled here, the other written there.
+// filled here, the other written there. A result of one block has nothing to overlap:
+// it is written here, without a thread.
 class OverlappedWriter {
   public:
-    // `samplesPerBlock`: the largest block handed over, in samples (frames × channels).
-    OverlappedWriter(wav::Writer& writer, std::size_t samplesPerBlock);
+    // `samplesPerBlock`: the largest block handed over, in samples (frames × channels);
+    // `blocks`: how many are handed over.
+    OverlappedWriter(wav::Writer& writer, std::size_t samplesPerBlock, std::uint64_t blocks);
     ~OverlappedWriter();
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;

@@ -188,7 +188,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
                             // A result that replaces its input is its one copy.
                             command.sync || wav::sameFile(input, output));
         std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
-        OverlappedWriter overlapped(*writer, blockFrames * channels);
+        OverlappedWriter overlapped(*writer, blockFrames * channels,
+                                    blockFrames ? (length + blockFrames - 1) / blockFrames : 0);
         bool writing = writer->error().empty();
         for (std::uint64_t from = 0; from < length && writing; from += blockFrames) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, blockFrames));

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -289,6 +292,44 @@ TEST_F(BatchJobs, AJobKilledBySignalIsNamedAndLeavesNothing) {
         << err.toStdString();
     EXPECT_TRUE(err.contains("1 of 2 files done, 1 failed")) << err.toStdString();
     EXPECT_EQ(outputs(), std::vector<std::string>{"take 0.wav"});
+}
+
+// A batch of many short files costs the work of each, not a process and a thread each:
+// one process a job takes file after file, and a result of less than a block is written
+// without a thread of its own. Counted by the processes and threads the batch starts.
+TEST_F(Batch, ManyShortFilesTakeAProcessAJob) {
+    if (std::system("strace -V > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    QStringList inputs;
+    for (int i = 0; i < 40; ++i)
+        inputs << takes_[i % 4];
+    std::filesystem::create_directory(dir_.file("short"));
+    for (int i = 0; i < inputs.size(); ++i) {
+        const QString copy = file("short/clip-" + std::to_string(i) + ".wav");
+        ASSERT_TRUE(QFile::copy(inputs[i], copy));
+        inputs[i] = copy;
+    }
+    const QString log = file("strace.log");
+    // LeakSanitizer cannot run under ptrace.
+    const Outcome r =
+        shell("ASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -e trace=clone,clone3,"
+              "fork,vfork -o " +
+                  log + " \"$0\" \"$@\"",
+              QStringList{"apply", "normalize", "--out-dir", file("results"), "-j", "2"} + inputs);
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("results")),
+                            std::filesystem::directory_iterator()),
+              40);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int processes = 0, threads = 0;
+    for (const QString& line : lines(QString::fromUtf8(file.readAll()))) {
+        if (line.contains("resumed>") || !line.contains(QRegularExpression("(clone3?|v?fork)\\(")))
+            continue;
+        (line.contains("CLONE_THREAD") ? threads : processes) += 1;
+    }
+    EXPECT_LE(processes, 2);
+    EXPECT_EQ(threads, 0);
 }
 
 // More jobs than the open-file limit allows run as many at a time as it allows; no file
