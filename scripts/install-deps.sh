@@ -12,7 +12,12 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev devscripts desktop-file-utils man-db lintian appstream bash-completion
   parallel jq util-linux xdotool python3 strace
+  openssh-client rsync
 )
+# sshd for the remote batch test, which starts one of its own; only where no init system
+# would start Debian's ssh service with it (CI, containers). Elsewhere the test is skipped
+# and says so.
+[ "$(cat /proc/1/comm 2>/dev/null)" = systemd ] || packages+=(openssh-server)
 
 missing=()
 for p in "${packages[@]}"; do
