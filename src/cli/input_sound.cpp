@@ -18,9 +18,17 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         throw wav::ReadFailed(reader.error());
     info_ = reader.info();
     channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
+    const int container = info_.format & SF_FORMAT_TYPEMASK;
     if (reader.exact()) {
         frames_ = reader.framesHeld();
         file_.emplace(std::move(reader));
+    } else if (options.takeTheCount && options.reading == Reading::Forwards &&
+               options.measuring == InputSoundOptions::Measuring::None &&
+               (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG) &&
+               reader.claimedFrames()) {
+        frames_ = *reader.claimedFrames();
+        countTaken_ = true;
+        decoded_.emplace(std::move(reader));
     } else {
         if (options.reading != Reading::Forwards)
             spool_.emplace(info_.format);
@@ -116,6 +124,8 @@ void InputSound::readDecodedAgain(std::uint64_t from, double* out, std::size_t c
             throw wav::ReadFailed("cannot open it again: " + again_->error());
     }
     const auto gaveFewer = [&](std::uint64_t delivered) {
+        if (countTaken_)
+            throw CountNotKept();
         const std::string why = again_->readError();
         throw wav::ReadFailed(!why.empty() ? why
                                            : "it gave " + std::to_string(delivered) +
@@ -132,6 +142,17 @@ void InputSound::readDecodedAgain(std::uint64_t from, double* out, std::size_t c
     }
     if (again_->read(out, count, layout()) < count)
         gaveFewer(again_->position());
+}
+
+void InputSound::checkTheCount() {
+    if (!countTaken_)
+        return;
+    // Nothing past the count, no frame lost to damage, no stream cut short.
+    double frame = 0.0;
+    if (!again_ || again_->position() != frames_ ||
+        again_->read(&frame, 1, wav::Reader::Layout::Mixed) != 0 || !again_->readError().empty() ||
+        again_->framesLostToDamage() != 0 || again_->cutWithoutACount())
+        throw CountNotKept();
 }
 
 std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)>& progress) {

@@ -32,7 +32,15 @@ struct InputSoundOptions {
     bool finiteLevels = false;
     // How the effect reads the frames.
     Reading reading = Reading::Anywhere;
+    // For an effect that reads forwards and measures nothing: a FLAC or Ogg file's own
+    // count of its frames is taken without decoding it through first, and checked once
+    // every frame has been read (checkTheCount). A file that does not hold what it
+    // counts throws CountNotKept, and the run is made again with its frames counted first.
+    bool takeTheCount = false;
 };
+
+// A file that did not deliver the frames it counted, read with takeTheCount.
+struct CountNotKept {};
 
 class InputSound {
   public:
@@ -59,6 +67,10 @@ class InputSound {
     // where that gives the same bits faster (see wav::Reader::highestOf16BitMono).
     std::optional<double> highestOf16BitMono();
 
+    // Throws CountNotKept when a count that was taken is not what the file delivers:
+    // called once the last frame has been read.
+    void checkTheCount();
+
     // The warning of samples that are not finite numbers, for a file read in place once
     // it has been read through (a decoded file's comes with the others, as it is first
     // decoded).
@@ -77,6 +89,7 @@ class InputSound {
     std::optional<wav::Reader> decoded_; // the file, once decoded through
     std::optional<wav::Reader> again_;   // its frames decoded again, forwards
     std::optional<SampleSpool> spool_;   // its frames as first decoded, interleaved
+    bool countTaken_ = false;            // frames_ is the file's own count
     InputSoundOptions::Measuring measuring_;
     bool finiteLevels_;
     std::optional<std::vector<StatsSummary>> measuredWhileDecoding_;

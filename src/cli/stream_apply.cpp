@@ -119,8 +119,12 @@ std::string outputNameRefusal(const CliCommand& command, const std::string& outp
     return {};
 }
 
-ApplyReport streamApply(const CliCommand& command, const std::string& input,
-                        const std::string& output, const ApplyWatch& watch) {
+namespace {
+
+// One run of the effect; with `takeTheCount`, throws CountNotKept when the file's own
+// count of its frames proves wrong, before the result is committed.
+ApplyReport applyOnce(const CliCommand& command, const std::string& input,
+                      const std::string& output, const ApplyWatch& watch, bool takeTheCount) {
     const EffectHandler& effect = *command.effect;
     ApplyReport report{input, output, {}, {}, {}, false, 0};
     if (const std::string refusal = outputNameRefusal(command, output); !refusal.empty()) {
@@ -131,9 +135,9 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         // One sample that is not a finite number would decide every level: the levels are
         // those of the finite samples, but for the window's result, which keeps the
         // window's arithmetic.
-        InputSound sound(
-            input, report.warnings,
-            {!command.asWindow, measuringFor(effect.measure), !command.asWindow, effect.reading});
+        InputSound sound(input, report.warnings,
+                         {!command.asWindow, measuringFor(effect.measure), !command.asWindow,
+                          effect.reading, takeTheCount});
         SF_INFO format = wav::savedFileInfo(0);
         if (!command.asWindow) {
             const wav::FormatChoice choice =
@@ -207,6 +211,8 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
             writing = overlapped.handOver(count);
             told(double(from + count) / double(length));
         }
+        if (writing)
+            sound.checkTheCount();
         overlapped.finish();
         // The writer keeps its first failure.
         const std::string error = writer->commit();
@@ -243,4 +249,18 @@ ApplyReport streamApply(const CliCommand& command, const std::string& input,
         report.fail("process", input, e.what());
     }
     return report;
+}
+
+} // namespace
+
+ApplyReport streamApply(const CliCommand& command, const std::string& input,
+                        const std::string& output, const ApplyWatch& watch) {
+    // A result on a stream cannot be taken back: the frames are counted first.
+    if (wav::writtenInPlace(output))
+        return applyOnce(command, input, output, watch, false);
+    try {
+        return applyOnce(command, input, output, watch, true);
+    } catch (const CountNotKept&) {
+        return applyOnce(command, input, output, watch, false);
+    }
 }

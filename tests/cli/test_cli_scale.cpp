@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,10 @@ TEST_P(CompressedInput, ForwardsEffectsNeedNoTemporarySpace) {
         expectAsFromTheReference(effect, noTemporaryFolder, "double");
 }
 
-// Each run decodes the file once more after its first decoding, however the channels of a
-// block read it (Change speed's reads, slow or fast, and its wrap to the start): counted
-// by the times the file is opened again.
-TEST_P(CompressedInput, ForwardsEffectsDecodeTheFileTwice) {
+// Each run opens the file once more after its first decoding (Echo and Change speed,
+// which take its count, decode it only then), however the channels of a block read it
+// (Change speed's reads, slow or fast, and its wrap to the start).
+TEST_P(CompressedInput, ForwardsEffectsDecodeTheFileAtMostTwice) {
     if (std::system("strace -V > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "strace is not installed";
     const QString log = QString::fromStdString(dir_.file("strace.log"));
@@ -137,6 +138,29 @@ TEST_P(CompressedInput, ForwardsEffectsDecodeTheFileTwice) {
         EXPECT_EQ(QString::fromUtf8(file.readAll()).count("/proc/self/fd/"), 1)
             << effect.join(' ').toStdString();
     }
+}
+
+// A FLAC file that holds more frames than its header counts: an effect that takes the
+// count as it reads finds the frames past it, and is made again with them counted first.
+TEST_P(CompressedInput, FramesPastTheCountAreNotLost) {
+    if ((GetParam().format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC)
+        GTEST_SKIP() << "a FLAC header is edited";
+    {
+        // STREAMINFO's total samples: the low 36 bits of bytes 21..25, set to half.
+        std::fstream f(input_, std::ios::in | std::ios::out | std::ios::binary);
+        unsigned char bytes[5];
+        f.seekg(21);
+        f.read(reinterpret_cast<char*>(bytes), 5);
+        const std::uint64_t half = kFrames / 2;
+        bytes[0] = static_cast<unsigned char>((bytes[0] & 0xF0) | (half >> 32));
+        for (int i = 1; i < 5; ++i)
+            bytes[i] = static_cast<unsigned char>(half >> (8 * (4 - i)));
+        f.seekp(21);
+        f.write(reinterpret_cast<const char*>(bytes), 5);
+    }
+    for (const QStringList& effect :
+         std::vector<QStringList>{{"echo", "--delay", "40"}, {"speed", "--rate", "0.6"}})
+        expectAsFromTheReference(effect, "true", "double");
 }
 
 // An effect that reads backwards or anywhere keeps the decoded samples in a temporary
