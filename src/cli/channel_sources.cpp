@@ -54,6 +54,22 @@ class ChannelOf : public SoundSource {
     std::vector<double> samples_;
 };
 
+// Interleaved frames seen as one sound of their samples, for a run of all channels as
+// one (Reading::EachSample).
+class SamplesOfFrames : public SoundSource {
+  public:
+    SamplesOfFrames(SoundSource& frames, std::size_t channels)
+        : frames_(frames), channels_(channels) {}
+    SoundSpan cover(std::size_t from, std::size_t to) override {
+        const SoundSpan span = frames_.cover(from / channels_, (to + channels_ - 1) / channels_);
+        return {span.data, span.first * channels_, span.end * channels_};
+    }
+
+  private:
+    SoundSource& frames_;
+    std::size_t channels_;
+};
+
 } // namespace
 
 ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound& sound,
@@ -87,6 +103,10 @@ ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound
     }
     if (channels == 1)
         return;
+    if (reading == Reading::EachSample) {
+        channels_.push_back(std::make_unique<SamplesOfFrames>(*frames_, channels));
+        return;
+    }
     for (std::size_t c = 0; c < channels; ++c)
         channels_.push_back(std::make_unique<ChannelOf>(*frames_, c, channels));
 }

@@ -22,7 +22,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     if (reader.exact()) {
         frames_ = reader.framesHeld();
         file_.emplace(std::move(reader));
-    } else if (options.takeTheCount && options.reading == Reading::Forwards &&
+    } else if (options.takeTheCount && readsForwards(options.reading) &&
                options.measuring == InputSoundOptions::Measuring::None &&
                (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG) &&
                reader.claimedFrames()) {
@@ -30,7 +30,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         countTaken_ = true;
         decoded_.emplace(std::move(reader));
     } else {
-        if (options.reading != Reading::Forwards)
+        if (!readsForwards(options.reading))
             spool_.emplace(info_.format);
         decodeThrough(reader);
         decoded_.emplace(std::move(reader));
@@ -50,7 +50,8 @@ void InputSound::decodeThrough(wav::Reader& reader) {
     using Measuring = InputSoundOptions::Measuring;
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
-        summaries.emplace(channels_, measuring_ == Measuring::AllTogether, finiteLevels_);
+        summaries.emplace(channels_, measuring_ == Measuring::LevelsTogether, finiteLevels_,
+                          measuring_ == Measuring::LevelsTogether);
     const auto fileChannels = std::size_t(reader.channels());
     const std::size_t blockFrames = blockFramesFor(fileChannels);
     if (!spool_) {
@@ -162,9 +163,9 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
         throw std::logic_error("a decoded sound is measured as it is first decoded, if at all");
     if (!file_->seek(0))
         throw wav::ReadFailed("cannot seek to frame 0");
-    const bool together = measuring_ == InputSoundOptions::Measuring::AllTogether;
+    const bool levels = measuring_ == InputSoundOptions::Measuring::LevelsTogether;
     const std::vector<StatsSummary> summaries =
-        measureToEnd(*file_, layout(), together, finiteLevels_, [&](std::uint64_t read) {
+        measureToEnd(*file_, layout(), levels, finiteLevels_, levels, [&](std::uint64_t read) {
             if (progress && frames_ > 0)
                 progress(double(read) / double(frames_));
         });

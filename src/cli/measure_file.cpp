@@ -4,11 +4,11 @@
 #include "stats/channel_summaries.h"
 
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout,
-                                       bool together, bool finiteOnly,
+                                       bool together, bool finiteOnly, bool levelsOnly,
                                        const std::function<void(std::uint64_t)>& framesRead) {
     const std::size_t width =
         layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels());
-    ChannelSummaries summaries(width, together, finiteOnly);
+    ChannelSummaries summaries(width, together, finiteOnly, levelsOnly);
     std::uint64_t read = 0;
     reader.readEach(
         blockFramesFor(width),

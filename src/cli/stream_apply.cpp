@@ -59,7 +59,7 @@ InputSoundOptions::Measuring measuringFor(Measure what) {
     using Measuring = InputSoundOptions::Measuring;
     return what == Measure::None      ? Measuring::None
            : what == Measure::Summary ? Measuring::EachChannel
-                                      : Measuring::AllTogether;
+                                      : Measuring::LevelsTogether;
 }
 
 // What each channel's run is given of the whole sound: its own summary, or the levels of
@@ -81,14 +81,21 @@ std::vector<StatsSummary> measure(Measure what, InputSound& sound,
     return std::vector<StatsSummary>(channels, levels);
 }
 
-// One run a channel. Every channel's run draws the random numbers the first one drew,
-// so that all channels take the same course (Random snips: the same snips).
+// One run a channel, or one of all channels' samples interleaved for an effect that makes
+// each sample from its own alone (Reading::EachSample). Every channel's run draws the
+// random numbers the first one drew, so that all channels take the same course (Random
+// snips: the same snips).
 std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
                                                   const EffectSettings& settings,
                                                   const InputSound& sound, double rate,
                                                   const std::vector<StatsSummary>& measured) {
-    auto draws = std::make_shared<std::vector<int>>();
     std::vector<std::unique_ptr<EffectRun>> runs;
+    if (effect.reading == Reading::EachSample) {
+        runs.push_back(effect.start(sound.frames() * sound.channels(), rate, settings,
+                                    measured.empty() ? nullptr : &measured[0]));
+        return runs;
+    }
+    auto draws = std::make_shared<std::vector<int>>();
     for (std::size_t c = 0; c < sound.channels(); ++c) {
         EffectSettings channel = settings;
         if (c == 0 && sound.channels() > 1)
@@ -161,7 +168,10 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                           if (watch.progress)
                               watch.progress(part / 2);
                       }));
-        const std::uint64_t length = runs[0]->length();
+        const std::size_t channels = sound.channels();
+        // In frames: a run of all channels as one counts their samples.
+        const bool asOne = runs.size() == 1 && channels > 1;
+        const std::uint64_t length = runs[0]->length() / (asOne ? channels : 1);
         if (length == 0 && sound.frames() > 0)
             report.warnings.push_back(emptyResultWarning(effect));
         // An MP3 stream is its frames: without one it is a file of no bytes that nothing
@@ -170,7 +180,6 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
             report.fail("write", output, "an MP3 file cannot hold an empty result");
             return report;
         }
-        const std::size_t channels = sound.channels();
         const double bytes =
             double(length) * double(channels) * double(wav::sampleCodingOf(format.format).bits / 8);
         // Only an uncompressed result's size is known before it is written: a compressed
@@ -191,15 +200,15 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                             command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
                             // A result that replaces its input is its one copy.
                             command.sync || wav::sameFile(input, output));
-        std::vector<double> planar(channels > 1 ? blockFrames * channels : 0);
+        std::vector<double> planar(runs.size() > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels,
                                     blockFrames ? (length + blockFrames - 1) / blockFrames : 0);
         bool writing = writer->error().empty();
         for (std::uint64_t from = 0; from < length && writing; from += blockFrames) {
             const auto count = std::size_t(std::min<std::uint64_t>(length - from, blockFrames));
             double* frames = overlapped.buffer();
-            if (channels == 1) {
-                runs[0]->flow(std::size_t(from), count, frames, sources[0]);
+            if (runs.size() == 1) {
+                runs[0]->flow(std::size_t(from) * channels, count * channels, frames, sources[0]);
             } else {
                 for (std::size_t c = 0; c < channels; ++c)
                     runs[c]->flow(std::size_t(from), count, planar.data() + c * blockFrames,

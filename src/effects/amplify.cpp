@@ -21,7 +21,7 @@ std::optional<double> gainFor(double largest, double target) {
 const EffectHandler amplifyEffect("amplify", "scale the samples so that the largest one is P",
                                   {{"--peak", "P", "target largest sample", 0, 1,
                                     &field<&EffectSettings::amplifyPeak>}},
-                                  Reading::Forwards, Measure::Highest,
+                                  Reading::EachSample, Measure::Highest,
                                   [](auto n, auto, auto& s, auto* measured) {
                                       return scaleRun(n, gainFor(measured->highest, s.amplifyPeak));
                                   });

@@ -130,7 +130,15 @@ enum class Reading {
     Forwards,  // close behind (by its reach) or ahead of what it writes
     Backwards, // from the end to the start
     Anywhere,  // at random: the sound is held whole
+    // Forwards, each result sample made from the sample at its own place alone, by one
+    // function for every channel (one gain): the samples of all channels, interleaved,
+    // are run as one sound.
+    EachSample,
 };
+
+inline bool readsForwards(Reading reading) {
+    return reading == Reading::Forwards || reading == Reading::EachSample;
+}
 
 struct EffectHandler {
     using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, double rate,

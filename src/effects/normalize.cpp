@@ -18,7 +18,7 @@ std::optional<double> gainFor(double peakDb, double targetDb) {
 const EffectHandler normalizeEffect(
     "normalize", "scale the samples so that the peak level is D dB",
     {{"--db", "D", "target peak in dB", -48, 0, &field<&EffectSettings::normalizeDb>}},
-    Reading::Forwards, Measure::Levels, [](auto n, auto, auto& s, auto* measured) {
+    Reading::EachSample, Measure::Levels, [](auto n, auto, auto& s, auto* measured) {
         return scaleRun(n, gainFor(measured->peakdB(), s.normalizeDb));
     });
 

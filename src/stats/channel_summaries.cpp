@@ -5,6 +5,10 @@
 void ChannelSummaries::add(const double* interleaved, std::size_t frames) {
     const std::size_t channels = channels_;
     const bool one = summaries_.size() == 1; // all samples together, or one channel
+    if (one && levelsOnly_) {
+        summaries_[0].addLevels(interleaved, frames * channels, finiteOnly_);
+        return;
+    }
     if (one && !finiteOnly_) {
         summaries_[0].add(interleaved, frames * channels);
         return;
@@ -19,6 +23,9 @@ void ChannelSummaries::add(const double* interleaved, std::size_t frames) {
             if (!finiteOnly_ || std::isfinite(x))
                 channel_.push_back(x);
         }
-        summaries_[c].add(channel_.data(), channel_.size());
+        if (levelsOnly_)
+            summaries_[c].addLevels(channel_.data(), channel_.size(), false);
+        else
+            summaries_[c].add(channel_.data(), channel_.size());
     }
 }

@@ -10,11 +10,14 @@
 // `together`, one summary of all the samples in the order they come, whose levels are
 // those of all channels (its sums mix the channels). `finiteOnly` leaves out samples that
 // are not finite numbers, so that one NaN or infinity does not decide every level; where
-// there are none, the figures are the same bits.
+// there are none, the figures are the same bits. `levelsOnly` takes the highest and
+// lowest levels alone (StatsSummary::addLevels).
 class ChannelSummaries {
   public:
-    explicit ChannelSummaries(std::size_t channels, bool together = false, bool finiteOnly = false)
-        : summaries_(together ? 1 : channels), channels_(channels), finiteOnly_(finiteOnly) {}
+    explicit ChannelSummaries(std::size_t channels, bool together = false, bool finiteOnly = false,
+                              bool levelsOnly = false)
+        : summaries_(together ? 1 : channels), channels_(channels), finiteOnly_(finiteOnly),
+          levelsOnly_(levelsOnly) {}
 
     // Adds `frames` interleaved frames that follow those already added.
     void add(const double* interleaved, std::size_t frames);
@@ -24,5 +27,6 @@ class ChannelSummaries {
     std::vector<StatsSummary> summaries_;
     std::size_t channels_;
     bool finiteOnly_;
+    bool levelsOnly_;
     std::vector<double> channel_; // one channel of a block, for its summary
 };

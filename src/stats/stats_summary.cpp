@@ -127,6 +127,43 @@ void StatsSummary::addBlock(const double* x, std::size_t count) {
     lowest = lo;
 }
 
+void StatsSummary::addLevels(const double* x, std::size_t count, bool finiteOnly) {
+    double hi = -std::numeric_limits<double>::infinity();
+    double lo = std::numeric_limits<double>::infinity();
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // As sumsAndExtremes searches; a sample left out becomes a level that never wins.
+    const __m128d minusInf = _mm_set1_pd(hi), plusInf = _mm_set1_pd(lo);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    __m128d hiv = minusInf, lov = plusInf;
+    for (; i + 2 <= count; i += 2) {
+        const __m128d v = _mm_loadu_pd(x + i);
+        if (finiteOnly) {
+            const __m128d finite = _mm_cmplt_pd(_mm_and_pd(v, magnitude), plusInf);
+            hiv =
+                _mm_max_pd(_mm_or_pd(_mm_and_pd(finite, v), _mm_andnot_pd(finite, minusInf)), hiv);
+            lov = _mm_min_pd(_mm_or_pd(_mm_and_pd(finite, v), _mm_andnot_pd(finite, plusInf)), lov);
+        } else {
+            hiv = _mm_max_pd(v, hiv);
+            lov = _mm_min_pd(v, lov);
+        }
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, hiv);
+    hi = lanes[0] > lanes[1] ? lanes[0] : lanes[1];
+    _mm_storeu_pd(lanes, lov);
+    lo = lanes[0] < lanes[1] ? lanes[0] : lanes[1];
+#endif
+    for (; i < count; ++i) {
+        if (finiteOnly && !std::isfinite(x[i]))
+            continue;
+        hi = x[i] > hi ? x[i] : hi;
+        lo = x[i] < lo ? x[i] : lo;
+    }
+    highest = hi > highest ? hi : highest;
+    lowest = lo < lowest ? lo : lowest;
+}
+
 double StatsSummary::seconds() const { return double(samples) * (1.0 / kSampleRate); }
 double StatsSummary::dcOffset() const { return sum / double(samples); }
 // The magnitudes are taken as sqrt(x * x), not fabs: for values that small or large the

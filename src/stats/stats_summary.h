@@ -23,6 +23,10 @@ struct StatsSummary {
     // Adds samples that follow those already added.
     void add(const double* x, std::size_t count);
     void add(const Samples& x) { add(x.data(), x.size()); }
+    // Takes the levels alone (highest and lowest, as add() finds them) of samples that
+    // follow, of the finite ones alone with `finiteOnly`; the other figures stay as they
+    // are. For a caller that needs no more, several times faster than add().
+    void addLevels(const double* x, std::size_t count, bool finiteOnly);
 
     double seconds() const;
     double dcOffset() const;

@@ -8,7 +8,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using fixtures::bits;
 using fixtures::samples;
@@ -89,6 +91,23 @@ TEST(StatsSummary, EqualsTheLiteralMeasuresBitForBit) {
 
     for (const auto& v : inputs) {
         const Samples x = samples(v);
+        // The levels alone, of all samples, and of the finite ones as if the others were
+        // not there.
+        std::vector<double> finite;
+        std::copy_if(v.begin(), v.end(), std::back_inserter(finite),
+                     [](double e) { return std::isfinite(e); });
+        const StatsSummary ofFinite = summarize(samples(finite));
+        StatsSummary levels, finiteLevels;
+        for (std::size_t at = 0; at < x.size(); at += 999) {
+            const std::size_t n = std::min<std::size_t>(999, x.size() - at);
+            levels.addLevels(x.data() + at, n, false);
+            finiteLevels.addLevels(x.data() + at, n, true);
+        }
+        EXPECT_EQ(bits(levels.highest), bits(reference::maxSample(x)));
+        EXPECT_EQ(bits(levels.lowest), bits(reference::minSample(x)));
+        EXPECT_EQ(bits(finiteLevels.highest), bits(ofFinite.highest));
+        EXPECT_EQ(bits(finiteLevels.lowest), bits(ofFinite.lowest));
+
         StatsSummary blocks;
         for (std::size_t at = 0; at < x.size(); at += 1000)
             blocks.add(x.data() + at, std::min<std::size_t>(1000, x.size() - at));
