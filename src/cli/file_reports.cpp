@@ -24,18 +24,43 @@ void printLines(std::ostream& out, const QStringList& lines) {
         out << line.toStdString() << '\n';
 }
 
+// The levels of a summary, as JSON members.
+void printLevels(std::ostream& out, const StatsSummary& s) {
+    out << "\"dc_offset\":" << jsonNumber(s.dcOffset()) << ",\"min_level\":" << jsonNumber(s.lowest)
+        << ",\"max_level\":" << jsonNumber(s.highest) << ",\"peak_db\":" << jsonNumber(s.peakdB())
+        << ",\"rms\":" << jsonNumber(s.rms()) << ",\"peak_count\":" << s.peakCount()
+        << ",\"clipped\":" << s.clipped();
+}
+
 // The seconds are the window's, counted at its rate, which the line names beside the
-// file's own rate and channels.
+// file's own rate and channels; each channel's levels follow those of the mix.
 void printJson(std::ostream& out, const std::string& file, const SF_INFO& info,
-               const StatsSummary& s) {
+               const MixedAndEach& measured) {
+    const StatsSummary& s = measured.mixed;
     out << "{\"file\":" << jsonString(file) << ",\"samples\":" << s.samples
         << ",\"seconds\":" << jsonNumber(s.seconds())
-        << ",\"seconds_rate\":" << shortestNumber(kSampleRate)
-        << ",\"dc_offset\":" << jsonNumber(s.dcOffset())
-        << ",\"min_level\":" << jsonNumber(s.lowest) << ",\"max_level\":" << jsonNumber(s.highest)
-        << ",\"peak_db\":" << jsonNumber(s.peakdB()) << ",\"rms\":" << jsonNumber(s.rms())
-        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped()
-        << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels << "}\n";
+        << ",\"seconds_rate\":" << shortestNumber(kSampleRate) << ",";
+    printLevels(out, s);
+    out << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels
+        << ",\"each_channel\":[";
+    for (std::size_t c = 0; c < measured.each.size(); ++c) {
+        out << (c ? ",{" : "{");
+        printLevels(out, measured.each[c]);
+        out << "}";
+    }
+    out << "]}\n";
+}
+
+// The nine lines of the mix, then, for several channels, each channel's under its number.
+void printStatsText(std::ostream& out, const MixedAndEach& measured) {
+    printLines(out, statsLines(measured.mixed));
+    if (measured.each.size() < 2)
+        return;
+    for (std::size_t c = 0; c < measured.each.size(); ++c) {
+        out << "Channel " << c + 1 << ":\n";
+        for (const QString& line : statsLines(measured.each[c]))
+            out << "  " << line.toStdString() << '\n';
+    }
 }
 
 // The window's twelve lines, whose legend names WAV's codes alone, then what this file's
@@ -87,13 +112,13 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         return true;
     }
     // Every frame the file delivers, whatever its header claims.
-    const StatsSummary summary = measureToEnd(reader).front();
-    for (const std::string& warning : wav::readWarnings(file, reader, summary.samples))
+    const MixedAndEach measured = measureMixedAndEach(reader);
+    for (const std::string& warning : wav::readWarnings(file, reader, measured.mixed.samples))
         warn(err, warning);
     if (command.json)
-        printJson(out, file, reader.info(), summary);
+        printJson(out, file, reader.info(), measured);
     else
-        printLines(out, statsLines(summary));
+        printStatsText(out, measured);
     return true;
 }
 

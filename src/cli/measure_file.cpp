@@ -20,3 +20,19 @@ std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout 
         layout);
     return summaries.each();
 }
+
+MixedAndEach measureMixedAndEach(wav::Reader& reader) {
+    const auto channels = std::size_t(reader.channels());
+    ChannelSummaries each(channels);
+    StatsSummary mixed;
+    std::vector<double> mixedBlock(blockFramesFor(channels));
+    reader.readEach(
+        mixedBlock.size(),
+        [&](const double* block, std::size_t count) {
+            wav::mixFrames(block, count, channels, mixedBlock.data());
+            mixed.add(mixedBlock.data(), count);
+            each.add(block, count);
+        },
+        wav::Reader::Layout::Interleaved);
+    return {mixed, each.each()};
+}

@@ -17,3 +17,11 @@ std::vector<StatsSummary> measureToEnd(wav::Reader& reader,
                                        bool together = false, bool finiteOnly = false,
                                        bool levelsOnly = false,
                                        const std::function<void(std::uint64_t)>& framesRead = {});
+
+// The summary of every frame a reader delivers from where it stands, mixed as the window
+// hears them, and of each channel's samples alone, in one pass.
+struct MixedAndEach {
+    StatsSummary mixed;
+    std::vector<StatsSummary> each;
+};
+MixedAndEach measureMixedAndEach(wav::Reader& reader);

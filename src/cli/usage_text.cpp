@@ -29,7 +29,8 @@ std::string cliUsage() {
   wavfx-cli info [--json] FILE...   the file information lines of each FILE
                                     (--json: one JSON object a file, its header)
   wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
-                                    read (--json: one JSON object a file)
+                                    read, mixed, then of each channel (--json: one
+                                    JSON object a file)
   wavfx-cli apply EFFECT [OPTIONS] IN OUT
                                     read IN, apply EFFECT to each of its channels,
                                     save OUT with IN's channels, rate, container and

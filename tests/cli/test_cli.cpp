@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -86,10 +90,35 @@ TEST_F(Cli, ReportsDoNotDependOnTheLocale) {
     }
 }
 
+// The nine lines of the samples as the window reads them (the channels mixed), then the
+// same lines of each channel, indented under its number.
+QStringList statsOfEach(const Samples& mixed, const std::vector<Samples>& channels) {
+    QStringList expected = statsLines(summarize(mixed));
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        expected << QString("Channel %1:").arg(c + 1);
+        for (const QString& line : statsLines(summarize(channels[c])))
+            expected << "  " + line;
+    }
+    return expected;
+}
+
+// Each channel of interleaved frames, as read.
+std::vector<Samples> channelsOf(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<double> x(std::size_t(info.frames * info.channels));
+    sf_readf_double(file, x.data(), info.frames);
+    sf_close(file);
+    std::vector<Samples> channels(std::size_t(info.channels));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        channels[i % channels.size()].push_back(x[i]);
+    return channels;
+}
+
 TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
     Outcome r = cli({"stats", in()});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(lines(r.out), statsLines(summarize(asRead_)));
+    EXPECT_EQ(lines(r.out), statsOfEach(asRead_, channelsOf(input_)));
 
     r = cli({"stats", "--json", in()});
     EXPECT_EQ(r.status, 0);
@@ -98,6 +127,48 @@ TEST_F(Cli, StatsPrintsTheReportOfTheSamplesAsRead) {
         << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QString("\"max_level\":%1,").arg(s.highest, 0, 'g', 17)));
     EXPECT_TRUE(r.out.contains(QString("\"peak_count\":%1,").arg(s.peakCount())));
+}
+
+// Channels in antiphase beyond full scale mix to silence: the mixed lines show no peak
+// and no clipping, each channel's own show both, in text and in JSON.
+TEST_F(Cli, StatsOfEachChannelShowWhatTheMixHides) {
+    const std::string path = dir_.file("antiphase.wav");
+    std::vector<double> frames;
+    for (int i = 0; i < 1000; ++i) {
+        const double x = 1.2 * std::sin(i * 0.05);
+        frames.push_back(x);
+        frames.push_back(-x);
+    }
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, frames));
+    const std::vector<Samples> channels = channelsOf(path);
+    const Samples mixed = wav::readFile(path).samples;
+    Outcome r = cli({"stats", QString::fromStdString(path)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out), statsOfEach(mixed, channels));
+    EXPECT_TRUE(r.out.contains("\nPeak Level dB: -inf\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("\nClipped samples: 0\n")) << r.out.toStdString();
+
+    r = cli({"stats", "--json", QString::fromStdString(path)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // The mix's peak is minus infinity, -1e999, which Qt's reader refuses.
+    QString json = r.out;
+    json.replace("-1e999", "null");
+    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+    EXPECT_EQ(report["clipped"].toInt(), 0);
+    const QJsonArray each = report["each_channel"].toArray();
+    ASSERT_EQ(each.size(), 2);
+    for (int c = 0; c < 2; ++c) {
+        const StatsSummary s = summarize(channels[std::size_t(c)]);
+        const QJsonObject channel = each[c].toObject();
+        EXPECT_GT(channel["clipped"].toInt(), 0);
+        EXPECT_EQ(channel["clipped"].toInt(), s.clipped());
+        EXPECT_EQ(channel["peak_count"].toInt(), s.peakCount());
+        EXPECT_EQ(bits(channel["dc_offset"].toDouble()), bits(s.dcOffset()));
+        EXPECT_EQ(bits(channel["min_level"].toDouble()), bits(s.lowest));
+        EXPECT_EQ(bits(channel["max_level"].toDouble()), bits(s.highest));
+        EXPECT_EQ(bits(channel["peak_db"].toDouble()), bits(s.peakdB()));
+        EXPECT_EQ(bits(channel["rms"].toDouble()), bits(s.rms()));
+    }
 }
 
 // NaN is null; an infinity keeps its sign as a number past the largest double, which
@@ -112,7 +183,9 @@ TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNaNAndSignedInfinities) {
         "{\"file\":\"" + QString::fromStdString(empty) +
             "\",\"samples\":0,\"seconds\":0,\"seconds_rate\":44100,\"dc_offset\":null,"
             "\"min_level\":0,\"max_level\":0,\"peak_db\":-1e999,\"rms\":null,\"peak_count\":0,"
-            "\"clipped\":0,\"sample_rate\":44100,\"channels\":1}\n");
+            "\"clipped\":0,\"sample_rate\":44100,\"channels\":1,\"each_channel\":[{\"dc_offset\":"
+            "null,\"min_level\":0,\"max_level\":0,\"peak_db\":-1e999,\"rms\":null,\"peak_count\":0,"
+            "\"clipped\":0}]}\n");
 }
 
 struct ApplyCase {
@@ -248,7 +321,8 @@ TEST_F(Cli, EveryCorpusFileReportsAsTheWindowDoesOrFailsCleanly) {
         if (read.ok()) {
             ++opened;
             EXPECT_EQ(r.status, 0) << path << ": " << r.err.toStdString();
-            EXPECT_EQ(lines(r.out), statsLines(summarize(read.samples))) << path;
+            // The window's nine lines first; each channel's follow.
+            EXPECT_EQ(lines(r.out).mid(0, 9), statsLines(summarize(read.samples))) << path;
         } else {
             ++refused;
             EXPECT_TRUE(read.samples.empty()) << path;
@@ -272,7 +346,7 @@ TEST_F(Cli, NonAsciiFileNames) {
               fixtures::values(reverse(asRead_)));
     r = cli({"stats", result});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(lines(r.out), statsLines(summarize(reverse(asRead_))));
+    EXPECT_EQ(lines(r.out).mid(0, 9), statsLines(summarize(reverse(asRead_))));
 }
 
 TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {

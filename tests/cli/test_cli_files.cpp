@@ -75,7 +75,7 @@ class CliFiles : public testing::Test {
         ASSERT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
         EXPECT_FALSE(r.err.contains("ends after")) << what << ": " << r.err.toStdString();
         if (stats) {
-            EXPECT_EQ(lines(r.out), statsLines(summarize(asRead))) << what;
+            EXPECT_EQ(lines(r.out).mid(0, 9), statsLines(summarize(asRead))) << what;
             return;
         }
         const Samples saved = wav::readFile(out.toStdString()).samples;
