@@ -53,6 +53,12 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
             return;
         }
     }
+    if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+        coding().kind == SampleCoding::Kind::Integer && frames > 0) {
+        flac_ = std::make_unique<FlacEncoding>(fd_.get(), format);
+        fail(flac_->error());
+        return;
+    }
     SF_INFO info = withRoomFor(format, frames);
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
     if (!file_) {
@@ -124,6 +130,11 @@ ReplacingFileWriter::~ReplacingFileWriter() {
 // are: its own conversion of doubles to integers neither rounds to the nearest step of
 // the sample's scale nor clips.
 bool ReplacingFileWriter::put(const double* x, std::size_t frames) {
+    if (flac_) {
+        if (!flac_->add(integers(x, frames * channels()), frames))
+            fail(flac_->error());
+        return error().empty();
+    }
     const auto count = sf_count_t(frames);
     sf_count_t done = 0;
     switch (coding().kind) {
@@ -148,6 +159,8 @@ Failure ReplacingFileWriter::commit() {
     if (!error().empty())
         return error();
     checkComplete();
+    if (flac_ && error().empty())
+        fail(flac_->finish());
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));

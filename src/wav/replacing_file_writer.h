@@ -1,9 +1,11 @@
 #pragma once
 
 #include "wav/file_descriptor.h"
+#include "wav/flac_encoding.h"
 #include "wav/sndfile_owner.h"
 #include "wav/writer.h"
 
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -44,6 +46,7 @@ class ReplacingFileWriter : public Writer {
     bool flushReplaced_;
     FileDescriptor fd_;
     SndFile file_;
+    std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every core
     std::vector<float> floats_;
 };
 
