@@ -10,6 +10,15 @@
 #include <stdexcept>
 #include <utility>
 
+namespace {
+
+Figures figuresOf(InputSoundOptions::Measuring measuring) {
+    return measuring == InputSoundOptions::Measuring::LevelsTogether ? Figures::Levels
+                                                                     : Figures::Mean;
+}
+
+} // namespace
+
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
                        InputSoundOptions options)
     : measuring_(options.measuring), finiteLevels_(options.finiteLevels) {
@@ -51,7 +60,7 @@ void InputSound::decodeThrough(wav::Reader& reader) {
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
         summaries.emplace(channels_, measuring_ == Measuring::LevelsTogether, finiteLevels_,
-                          measuring_ == Measuring::LevelsTogether);
+                          figuresOf(measuring_));
     const auto fileChannels = std::size_t(reader.channels());
     const std::size_t blockFrames = blockFramesFor(fileChannels);
     if (!spool_) {
@@ -163,9 +172,9 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
         throw std::logic_error("a decoded sound is measured as it is first decoded, if at all");
     if (!file_->seek(0))
         throw wav::ReadFailed("cannot seek to frame 0");
-    const bool levels = measuring_ == InputSoundOptions::Measuring::LevelsTogether;
-    const std::vector<StatsSummary> summaries =
-        measureToEnd(*file_, layout(), levels, finiteLevels_, levels, [&](std::uint64_t read) {
+    const bool together = measuring_ == InputSoundOptions::Measuring::LevelsTogether;
+    const std::vector<StatsSummary> summaries = measureToEnd(
+        *file_, layout(), together, finiteLevels_, figuresOf(measuring_), [&](std::uint64_t read) {
             if (progress && frames_ > 0)
                 progress(double(read) / double(frames_));
         });

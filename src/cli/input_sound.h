@@ -25,9 +25,9 @@ struct InputSoundOptions {
     // Its channels and rate as they are; else one channel, the mean of each frame's, taken
     // at the window's rate (warned of where the file's differs).
     bool keepFormat = false;
-    // What is measured, of a decoded file as it is first decoded: nothing, the summary of
+    // What is measured, of a decoded file as it is first decoded: nothing, the mean of
     // each channel, or the levels (highest and lowest) of all the samples together.
-    enum class Measuring { None, EachChannel, LevelsTogether } measuring = Measuring::None;
+    enum class Measuring { None, MeanOfEach, LevelsTogether } measuring = Measuring::None;
     // Measured over the samples that are finite numbers alone.
     bool finiteLevels = false;
     // How the effect reads the frames.

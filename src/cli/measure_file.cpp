@@ -4,11 +4,11 @@
 #include "stats/channel_summaries.h"
 
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader, wav::Reader::Layout layout,
-                                       bool together, bool finiteOnly, bool levelsOnly,
+                                       bool together, bool finiteOnly, Figures figures,
                                        const std::function<void(std::uint64_t)>& framesRead) {
     const std::size_t width =
         layout == wav::Reader::Layout::Mixed ? 1 : std::size_t(reader.channels());
-    ChannelSummaries summaries(width, together, finiteOnly, levelsOnly);
+    ChannelSummaries summaries(width, together, finiteOnly, figures);
     std::uint64_t read = 0;
     reader.readEach(
         blockFramesFor(width),

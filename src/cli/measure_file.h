@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stats/channel_summaries.h"
 #include "stats/stats_summary.h"
 #include "wav/reader.h"
 
@@ -10,12 +11,12 @@
 // The statistics summaries of every frame a reader delivers from where it stands to its
 // end, read a block at a time: one of the mixed frames, or of the interleaved frames one
 // of each channel, or one of all their samples `together`, of the finite ones alone with
-// `finiteOnly`, their levels alone with `levelsOnly` (see ChannelSummaries).
+// `finiteOnly`, the `figures` asked for (see ChannelSummaries).
 // `framesRead`, when given, is told the frames read so far after each block.
 std::vector<StatsSummary> measureToEnd(wav::Reader& reader,
                                        wav::Reader::Layout layout = wav::Reader::Layout::Mixed,
                                        bool together = false, bool finiteOnly = false,
-                                       bool levelsOnly = false,
+                                       Figures figures = Figures::All,
                                        const std::function<void(std::uint64_t)>& framesRead = {});
 
 // The summary of every frame a reader delivers from where it stands, mixed as the window

@@ -53,23 +53,23 @@ bool compressedContainer(int format) {
     }
 }
 
-// How a sound is measured for an effect: each channel for its own summary, all samples
+// How a sound is measured for an effect: each channel for its own mean, all samples
 // together for the levels of all channels (order does not change a level).
 InputSoundOptions::Measuring measuringFor(Measure what) {
     using Measuring = InputSoundOptions::Measuring;
-    return what == Measure::None      ? Measuring::None
-           : what == Measure::Summary ? Measuring::EachChannel
-                                      : Measuring::LevelsTogether;
+    return what == Measure::None   ? Measuring::None
+           : what == Measure::Mean ? Measuring::MeanOfEach
+                                   : Measuring::LevelsTogether;
 }
 
-// What each channel's run is given of the whole sound: its own summary, or the levels of
+// What each channel's run is given of the whole sound: its own mean, or the levels of
 // all channels together. `progress` is told how far a pass that reads the file again is.
 std::vector<StatsSummary> measure(Measure what, InputSound& sound,
                                   const std::function<void(double)>& progress) {
     const std::size_t channels = sound.channels();
     if (what == Measure::None)
         return {};
-    if (what == Measure::Summary)
+    if (what == Measure::Mean)
         return sound.summaries(progress);
     StatsSummary levels;
     const std::optional<double> highest =

@@ -114,12 +114,13 @@ class EffectRun {
     virtual void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) = 0;
 };
 
-// What a run needs to know of the whole sound before it starts. A sound of several
-// channels runs one run a channel: a summary is each channel's own, while the levels are
-// those of all channels together, so that one gain keeps the channels' balance.
+// What a run needs to know of the whole sound before it starts, given in a statistics
+// summary (a reader may fill in only the figures named). A sound of several channels
+// runs one run a channel: a mean is each channel's own, while the levels are those of
+// all channels together, so that one gain keeps the channels' balance.
 enum class Measure {
     None,
-    Summary, // the statistics summary of the run's own channel
+    Mean,    // the mean of the run's own channel (the summary's sum and count)
     Levels,  // the highest and lowest level of all channels
     Highest, // only the highest level of all channels (a reader may find it faster from the
              // file's own samples)

@@ -3,7 +3,7 @@
 #include "effects/level_runs.h"
 
 const EffectHandler removeDcEffect("remove-dc", "subtract the mean of the samples (the DC offset)",
-                                   {}, Reading::Forwards, Measure::Summary,
+                                   {}, Reading::Forwards, Measure::Mean,
                                    [](auto n, auto, auto&, auto* measured) {
                                        return offsetRun(n, measured->dcOffset());
                                    });

@@ -164,6 +164,20 @@ void StatsSummary::addLevels(const double* x, std::size_t count, bool finiteOnly
     lowest = lo < lowest ? lo : lowest;
 }
 
+void StatsSummary::addToMean(const double* x, std::size_t count, std::size_t stride,
+                             bool finiteOnly) {
+    double s = sum;
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < count; ++i, x += stride) {
+        if (finiteOnly && !std::isfinite(*x))
+            continue;
+        s += *x;
+        ++n;
+    }
+    sum = s;
+    samples += n;
+}
+
 double StatsSummary::seconds() const { return double(samples) * (1.0 / kSampleRate); }
 double StatsSummary::dcOffset() const { return sum / double(samples); }
 // The magnitudes are taken as sqrt(x * x), not fabs: for values that small or large the

@@ -27,6 +27,10 @@ struct StatsSummary {
     // follow, of the finite ones alone with `finiteOnly`; the other figures stay as they
     // are. For a caller that needs no more, several times faster than add().
     void addLevels(const double* x, std::size_t count, bool finiteOnly);
+    // Takes the sum and the count alone, which make the mean (dcOffset), as add() does,
+    // of `count` samples `stride` apart that follow, of the finite ones alone with
+    // `finiteOnly`.
+    void addToMean(const double* x, std::size_t count, std::size_t stride, bool finiteOnly);
 
     double seconds() const;
     double dcOffset() const;

@@ -80,7 +80,7 @@ std::vector<Samples> expectedChannels(const EffectHandler& effect, const EffectS
     for (int c = 0; c < channels; ++c) {
         const Samples x = channelOf(frames, channels, c);
         StatsSummary measured = all;
-        if (effect.measure == Measure::Summary)
+        if (effect.measure == Measure::Mean)
             measured = summarize(x);
         const auto run = effect.start(x.size(), rate, settings, &measured);
         MemorySource source(x);

@@ -91,18 +91,22 @@ TEST(StatsSummary, EqualsTheLiteralMeasuresBitForBit) {
 
     for (const auto& v : inputs) {
         const Samples x = samples(v);
-        // The levels alone, of all samples, and of the finite ones as if the others were
-        // not there.
+        // The levels alone and the mean alone, of all samples, and of the finite ones as
+        // if the others were not there.
         std::vector<double> finite;
         std::copy_if(v.begin(), v.end(), std::back_inserter(finite),
                      [](double e) { return std::isfinite(e); });
         const StatsSummary ofFinite = summarize(samples(finite));
-        StatsSummary levels, finiteLevels;
+        StatsSummary levels, finiteLevels, mean, finiteMean;
         for (std::size_t at = 0; at < x.size(); at += 999) {
             const std::size_t n = std::min<std::size_t>(999, x.size() - at);
             levels.addLevels(x.data() + at, n, false);
             finiteLevels.addLevels(x.data() + at, n, true);
+            mean.addToMean(x.data() + at, n, 1, false);
+            finiteMean.addToMean(x.data() + at, n, 1, true);
         }
+        EXPECT_EQ(bits(mean.dcOffset()), bits(reference::dcOffset(x)));
+        EXPECT_EQ(bits(finiteMean.dcOffset()), bits(ofFinite.dcOffset()));
         EXPECT_EQ(bits(levels.highest), bits(reference::maxSample(x)));
         EXPECT_EQ(bits(levels.lowest), bits(reference::minSample(x)));
         EXPECT_EQ(bits(finiteLevels.highest), bits(ofFinite.highest));
