@@ -9,6 +9,13 @@
 
 #include <unistd.h>
 
+// libFLAC exports this (since 1.3.0; Debian's symbols file for libflac12 lists it) but
+// declares it only in a header it does not install. Each run's encoder would otherwise
+// sign its own samples, a signature the file has no use for: the whole stream's is made
+// here, once.
+extern "C" FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder,
+                                                      FLAC__bool value);
+
 namespace wav {
 
 namespace {
@@ -169,6 +176,7 @@ void FlacEncoding::encode(Run& run, unsigned channels, unsigned bits, unsigned r
                     FLAC__stream_encoder_set_bits_per_sample(encoder, bits) &&
                     FLAC__stream_encoder_set_sample_rate(encoder, rate) &&
                     FLAC__stream_encoder_set_compression_level(encoder, kLevel) &&
+                    FLAC__stream_encoder_set_do_md5(encoder, false) &&
                     FLAC__stream_encoder_init_stream(encoder, written, nullptr, nullptr, finished,
                                                      &run) == FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
                     // Runs of whole blocks make the frames one encoder would.
