@@ -12,9 +12,13 @@
 
 namespace {
 
-Figures figuresOf(InputSoundOptions::Measuring measuring) {
-    return measuring == InputSoundOptions::Measuring::LevelsTogether ? Figures::Levels
-                                                                     : Figures::Mean;
+// The figures a measure needs. A mean of every sample, NaN included, is taken with the
+// whole summary: which NaN a sum ends with depends on how its additions are compiled,
+// and the window's are the summary's. Of the finite samples alone no sum is NaN.
+Figures figuresOf(InputSoundOptions::Measuring measuring, bool finiteOnly) {
+    if (measuring == InputSoundOptions::Measuring::LevelsTogether)
+        return Figures::Levels;
+    return finiteOnly ? Figures::Mean : Figures::All;
 }
 
 } // namespace
@@ -60,7 +64,7 @@ void InputSound::decodeThrough(wav::Reader& reader) {
     std::optional<ChannelSummaries> summaries;
     if (measuring_ != Measuring::None)
         summaries.emplace(channels_, measuring_ == Measuring::LevelsTogether, finiteLevels_,
-                          figuresOf(measuring_));
+                          figuresOf(measuring_, finiteLevels_));
     const auto fileChannels = std::size_t(reader.channels());
     const std::size_t blockFrames = blockFramesFor(fileChannels);
     if (!spool_) {
@@ -173,11 +177,12 @@ std::vector<StatsSummary> InputSound::summaries(const std::function<void(double)
     if (!file_->seek(0))
         throw wav::ReadFailed("cannot seek to frame 0");
     const bool together = measuring_ == InputSoundOptions::Measuring::LevelsTogether;
-    const std::vector<StatsSummary> summaries = measureToEnd(
-        *file_, layout(), together, finiteLevels_, figuresOf(measuring_), [&](std::uint64_t read) {
-            if (progress && frames_ > 0)
-                progress(double(read) / double(frames_));
-        });
+    const std::vector<StatsSummary> summaries =
+        measureToEnd(*file_, layout(), together, finiteLevels_,
+                     figuresOf(measuring_, finiteLevels_), [&](std::uint64_t read) {
+                         if (progress && frames_ > 0)
+                             progress(double(read) / double(frames_));
+                     });
     if (file_->position() < frames_)
         endedEarly(file_->position());
     return summaries;

@@ -309,6 +309,36 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
     }
 }
 
+// The files the fuzzers once caught, through every effect with --as-window: the window's
+// bits of the samples as read, NaN payloads and all (a 32-bit float file cut short whose
+// NaNs decide Remove DC's mean).
+TEST_F(Cli, FuzzRegressionsGiveTheWindowsBits) {
+    for (const auto& entry : std::filesystem::directory_iterator(WAVFX_REGRESSIONS "/reader")) {
+        const std::string path = entry.path().string();
+        const wav::ReadResult read = wav::readFile(path);
+        if (!read.ok() || read.samples.size() > 100000)
+            continue;
+        for (const EffectHandler* effect : effectHandlers()) {
+            EffectSettings settings;
+            settings.snipSeed = 1;
+            settings.randomInt = seededRandomInt(1);
+            QStringList args = {"apply", effect->name, "--as-window", QString::fromStdString(path),
+                                file("out.wav")};
+            if (effect == &snipsEffect)
+                args << "--seed"
+                     << "1";
+            const Outcome r = cli(args);
+            ASSERT_EQ(r.status, 0) << path << " " << effect->name << ": " << r.err.toStdString();
+            const Samples expected = applyEffect(*effect, settings, read.samples);
+            const Samples got = wav::readFile(file("out.wav").toStdString()).samples;
+            ASSERT_EQ(got.size(), expected.size()) << path << " " << effect->name;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(bits(got[i]), bits(expected[i]))
+                    << path << " " << effect->name << " " << i;
+        }
+    }
+}
+
 // Every file of the reader's fuzzing corpus either opens, and then wavfx-cli's report is
 // the window's report of the samples as read, or fails cleanly with one line, as the
 // window shows an empty sound.
