@@ -266,7 +266,8 @@ void FlacEncoding::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return quit_ || !queued_.empty(); });
-        if (queued_.empty())
+        // A stream given up (a failed write, a signal) is not encoded to its end.
+        if (quit_)
             return;
         const std::shared_ptr<Run> run = queued_.front();
         queued_.pop_front();
