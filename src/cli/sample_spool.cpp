@@ -2,6 +2,7 @@
 
 #include "wav/failures.h"
 #include "wav/file_io.h"
+#include "wav/sample_coding.h"
 #include "wav/unnamed_file.h"
 
 #include <sndfile.h>
@@ -10,54 +11,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace {
 
 // Samples read back or widened this many at a time.
 constexpr std::size_t kChunk = 1 << 16;
-
-// The bytes a sample of this libsndfile subtype needs and whether it is an integer;
-// a double for anything not known.
-std::pair<std::size_t, bool> widthOf(int format) {
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-        return {1, true};
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_ULAW:
-    case SF_FORMAT_ALAW:
-    case SF_FORMAT_IMA_ADPCM:
-    case SF_FORMAT_MS_ADPCM:
-    case SF_FORMAT_GSM610:
-    case SF_FORMAT_VOX_ADPCM:
-    case SF_FORMAT_G721_32:
-    case SF_FORMAT_G723_24:
-    case SF_FORMAT_G723_40:
-    case SF_FORMAT_DWVW_12:
-    case SF_FORMAT_DWVW_16:
-    case SF_FORMAT_ALAC_16:
-        return {2, true};
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_DWVW_24:
-    case SF_FORMAT_ALAC_24:
-        return {3, true};
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_ALAC_20:
-    case SF_FORMAT_ALAC_32:
-        return {4, true};
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_VORBIS:
-    case SF_FORMAT_OPUS:
-    case SF_FORMAT_MPEG_LAYER_I:
-    case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-        return {4, false};
-    default:
-        return {8, false};
-    }
-}
 
 std::uint64_t bitsOf(double x) {
     std::uint64_t b;
@@ -68,7 +27,11 @@ std::uint64_t bitsOf(double x) {
 } // namespace
 
 SampleSpool::SampleSpool(int format) {
-    std::tie(width_, integers_) = widthOf(format);
+    // The width samples are written in; where it is narrower than an encoding's decoded
+    // samples need (a packed codec taken as 16-bit), the spool turns to doubles.
+    const wav::SampleCoding coding = wav::sampleCodingOf(format);
+    width_ = std::size_t(coding.bits / 8);
+    integers_ = coding.kind == wav::SampleCoding::Kind::Integer;
     wav::Made<wav::FileDescriptor> made = wav::unnamedTemporaryFile();
     if (!made.failure.empty())
         throw wav::ReadFailed(made.failure);

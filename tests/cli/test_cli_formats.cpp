@@ -42,18 +42,6 @@ Case effectCase(QStringList args, void (*set)(EffectSettings&) = nullptr) {
     return c;
 }
 
-// The file's frames as libsndfile reads them, interleaved.
-std::vector<double> framesOf(const std::string& path, SF_INFO& info) {
-    info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<double> frames(std::size_t(info.frames * info.channels));
-    frames.resize(std::size_t(sf_readf_double(file, frames.data(), info.frames) * info.channels));
-    sf_close(file);
-    return frames;
-}
-
 Samples channelOf(const std::vector<double>& frames, int channels, int c) {
     Samples x(frames.size() / std::size_t(channels));
     for (std::size_t f = 0; f < x.size(); ++f)
@@ -141,7 +129,7 @@ TEST_F(CliFormats, EachChannelKeepsItsFormatAndGetsTheEffect) {
     for (const Input& input : inputs) {
         const std::string path = make(input, 9001);
         SF_INFO in{};
-        const std::vector<double> frames = framesOf(path, in);
+        const std::vector<double> frames = fixtures::framesOf(path, in);
         ASSERT_EQ(frames.size(), 9001u * std::size_t(input.channels)) << input.name;
         const int width = (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16   ? 16
                           : (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24
@@ -158,7 +146,7 @@ TEST_F(CliFormats, EachChannelKeepsItsFormatAndGetsTheEffect) {
                     QStringList{QString::fromStdString(path), QString::fromStdString(out)});
             ASSERT_EQ(r.status, 0) << what << ": " << r.err.toStdString();
             SF_INFO saved{};
-            const std::vector<double> result = framesOf(out, saved);
+            const std::vector<double> result = fixtures::framesOf(out, saved);
             EXPECT_EQ(saved.format, in.format) << what;
             EXPECT_EQ(saved.channels, in.channels) << what;
             EXPECT_EQ(saved.samplerate, in.samplerate) << what;
@@ -321,12 +309,13 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         }
         ASSERT_EQ(r.status, 0) << r.err.toStdString();
         SF_INFO saved{};
-        const std::vector<double> result = framesOf(out, saved);
+        const std::vector<double> result = fixtures::framesOf(out, saved);
         EXPECT_EQ(saved.format, c.format) << std::hex << saved.format;
         EXPECT_EQ(saved.channels, c.input.channels);
         EXPECT_EQ(saved.samplerate, c.input.rate);
         SF_INFO read{};
-        EXPECT_EQ(result.size(), framesOf(path, read).size()) << "frames as the input decodes";
+        EXPECT_EQ(result.size(), fixtures::framesOf(path, read).size())
+            << "frames as the input decodes";
     }
 }
 
@@ -399,7 +388,7 @@ TEST_F(CliFormats, ClippingIsCountedInOneWarning) {
     EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: warning: " + out +
                                         ": 3 samples clipped to the 16-bit range"});
     SF_INFO saved{};
-    EXPECT_EQ(framesOf(out.toStdString(), saved),
+    EXPECT_EQ(fixtures::framesOf(out.toStdString(), saved),
               (std::vector<double>{32767.0 / 32768, 0.0, 32767.0 / 32768, -1.0, -1.0, 0.25, 0.5,
                                    32767.0 / 32768}));
     const std::string one = dir_.file("one-loud.wav");

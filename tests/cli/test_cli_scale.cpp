@@ -25,17 +25,9 @@ using namespace cli_runner;
 namespace {
 
 // Every sample of a file, interleaved, as libsndfile reads it.
-std::vector<double> samplesOf(const std::string& path, int* channels = nullptr) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<double> x(std::size_t(info.frames * info.channels));
-    x.resize(std::size_t(sf_readf_double(file, x.data(), info.frames) * info.channels));
-    sf_close(file);
-    if (channels)
-        *channels = info.channels;
-    return x;
+std::vector<double> samplesOf(const std::string& path) {
+    SF_INFO info;
+    return fixtures::framesOf(path, info);
 }
 
 void expectSameBits(const std::string& path, const std::string& expectedPath,

@@ -51,6 +51,18 @@ inline bool writeSound(const std::string& path, int format, int channels, int ra
     return sf_close(file) == 0 && written;
 }
 
+// A file's frames as libsndfile reads them, interleaved; `info` receives its header.
+inline std::vector<double> framesOf(const std::string& path, SF_INFO& info) {
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<double> frames(std::size_t(info.frames * info.channels));
+    frames.resize(std::size_t(sf_readf_double(file, frames.data(), info.frames) * info.channels));
+    sf_close(file);
+    return frames;
+}
+
 // An RF64 file of 16-bit mono samples whose data is `dataBytes` of zeros, written
 // sparse: a sound far larger than memory that takes no room on disk.
 inline bool writeSparseRf64(const std::string& path, std::uint64_t dataBytes) {
