@@ -3,6 +3,7 @@
 #include "app/shared_samples.h"
 #include "effects/effects.h"
 #include "playback/published_samples.h"
+#include "wav/read_file.h"
 #include "wav/samples.h"
 
 #include <sndfile.h>
@@ -38,24 +39,37 @@ extern int snip_reps;
 // std::bad_alloc, leaving mysfinfo as it was, when the samples cannot be held in memory.
 Samples readWav(std::string path, std::string* error = nullptr,
                 std::vector<std::string>* warnings = nullptr);
+// readWav's second half, for a caller that reads (wav::readFile) on another thread:
+// records the header of what was read in mysfinfo and hands over its samples.
+Samples keepRead(wav::ReadResult read, std::string* error = nullptr,
+                 std::vector<std::string>* warnings = nullptr);
 // Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
 // `error`, when given, receives the reason of a failure.
 bool writeWav(std::string path, const Samples& samples, std::string* error = nullptr);
 
-// Applies an effect to vsamps and publishes its result as veffect; `published`, when
-// given, is then handed the result. Throws std::bad_alloc, before it allocates, when the
-// result would not fit in memory beside the samples it replaces.
-void applyToRead(const EffectHandler& effect, const EffectSettings& settings,
-                 const std::function<void(const Samples&)>& published = {});
+// An Apply with the parameters it was made with, in two halves. Calling it computes the
+// result from vsamps, on any thread while nothing replaces vsamps, and returns what
+// publishes the result as veffect and does what follows it, on the GUI thread. The
+// computing throws std::bad_alloc, before it allocates, when the result would not fit
+// in memory beside the samples it replaces.
+using EffectStep = std::function<std::function<void()>()>;
 
-// The effects, from vsamps into veffect.
+EffectStep removeDcStep();
+EffectStep normalizeStep(double targetDb);
+EffectStep amplifyStep(double target);
+EffectStep reverseStep();
+// Each mixed sample above 1.0 is reported on the debug stream ("N  clipped "), in
+// order, by the debug lines' own thread once the result is published.
+EffectStep echoStep();
+EffectStep changeSpeedStep(double rate);
+// Shows the length of the result in seconds on `label`.
+EffectStep randomSnipsStep(QLabel* label, const RandomInt& randomInt = get_rand_int);
+
+// The effects, from vsamps into veffect, at once on the calling thread.
 void doRemoveDC();
 void doNormalize(double targetDb);
 void doAmplify(double target);
 void doReverse();
-// Each mixed sample above 1.0 is reported on the debug stream ("N  clipped "), in
-// order, by the debug lines' own thread once the result is published.
 void doEchos();
 void doChangeSpeed(double rate);
-// Shows the length of the result in seconds on `label`.
 void doRandomSnips(QLabel* label, const RandomInt& randomInt = get_rand_int);

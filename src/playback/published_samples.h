@@ -29,6 +29,9 @@ class PublishedSamples {
     // GUI thread: the samples published last.
     const Samples& current() const { return *current_.load(std::memory_order_acquire); }
 
+    // GUI thread: the samples published last, kept for as long as the caller holds them.
+    std::shared_ptr<const Samples> held() const { return owner_; }
+
     // GUI thread: makes `samples` the processed samples and lets go of the ones they
     // replace, freed here unless something else still holds them.
     void publish(Samples samples) { publish(std::make_shared<const Samples>(std::move(samples))); }

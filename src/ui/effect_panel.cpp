@@ -3,9 +3,8 @@
 #include "ui/main_window.h"
 
 #include "app/state.h"
-#include "ui/busy_cursor.h"
 #include "ui/main_window_form.h"
-#include "ui/working_line.h"
+#include "ui/step_runner.h"
 
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -24,19 +23,22 @@ namespace {
 // The starting values, which three pages bring their controls back to.
 const EffectSettings kStart;
 
-// What Apply runs for each effect, with the values its page's controls hold. The pages
-// of the stack are the effects in the registry's order.
-using PageApply = void (*)(const MainWindowForm& form);
+// What Apply runs for each effect, with the values its page's controls hold as it is
+// clicked. The pages of the stack are the effects in the registry's order.
+using PageApply = EffectStep (*)(const MainWindowForm& form);
 const std::map<const EffectHandler*, PageApply> kPageApplies{
-    {&removeDcEffect, [](const MainWindowForm&) { doRemoveDC(); }},
+    {&removeDcEffect, [](const MainWindowForm&) { return removeDcStep(); }},
     {&normalizeEffect,
-     [](const MainWindowForm& form) { doNormalize(form.doubleSpinBox_normalize->value()); }},
+     [](const MainWindowForm& form) {
+         return normalizeStep(form.doubleSpinBox_normalize->value());
+     }},
     {&amplifyEffect,
-     [](const MainWindowForm& form) { doAmplify(form.doubleSpinBox_amplify->value()); }},
-    {&reverseEffect, [](const MainWindowForm&) { doReverse(); }},
-    {&echoEffect, [](const MainWindowForm&) { doEchos(); }},
-    {&speedEffect, [](const MainWindowForm&) { doChangeSpeed(changeSpeed_rate); }},
-    {&snipsEffect, [](const MainWindowForm& form) { doRandomSnips(form.label_secondsval); }},
+     [](const MainWindowForm& form) { return amplifyStep(form.doubleSpinBox_amplify->value()); }},
+    {&reverseEffect, [](const MainWindowForm&) { return reverseStep(); }},
+    {&echoEffect, [](const MainWindowForm&) { return echoStep(); }},
+    {&speedEffect, [](const MainWindowForm&) { return changeSpeedStep(changeSpeed_rate); }},
+    {&snipsEffect,
+     [](const MainWindowForm& form) { return randomSnipsStep(form.label_secondsval); }},
 };
 
 // Sets an effect parameter from its slider and shows it on the slider's value label.
@@ -107,30 +109,39 @@ void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
 }
 
 void MainWindow::on_pushButton_apply_clicked() {
-    BusyCursor busy;
+    const auto page = std::size_t(form->stackedWidget->currentIndex());
+    if (steps->running() || page >= effectHandlers().size())
+        return;
     const QList<QRadioButton*> effects = form->groupBox->findChildren<QRadioButton*>();
     const auto chosen = std::find_if(effects.begin(), effects.end(),
                                      [](const QRadioButton* radio) { return radio->isChecked(); });
-    WorkingLine working(statusBar(), tr("Applying %1 to %2")
-                                         .arg(chosen != effects.end() ? (*chosen)->text() : "")
-                                         .arg(form->label_filename->text()));
-    try {
-        const auto page = std::size_t(form->stackedWidget->currentIndex());
-        if (page >= effectHandlers().size())
-            return;
-        const EffectHandler& effect = *effectHandlers()[page];
-        kPageApplies.at (&effect)(*form);
-        // What an earlier Apply said of its empty result goes with a result that is not.
-        const auto capitalized = [](const std::string& text) {
-            const QString line = QString::fromStdString(text);
-            return line.left(1).toUpper() + line.mid(1);
+    const EffectHandler& effect = *effectHandlers()[page];
+    const EffectStep step = kPageApplies.at(&effect)(*form);
+    const QString what = tr("Applying %1 to %2")
+                             .arg(chosen != effects.end() ? (*chosen)->text() : "")
+                             .arg(form->label_filename->text());
+    steps->start(what, [this, step, &effect]() -> StepRunner::Finish {
+        std::function<void()> publish;
+        try {
+            publish = step();
+        } catch (const std::bad_alloc&) {
+            // The result could not be allocated: the processed samples stay as they were.
+            return [this] {
+                statusBar()->showMessage(
+                    tr("Cannot apply the effect: its result does not fit in memory"));
+            };
+        }
+        return [this, publish, &effect] {
+            publish();
+            // What an earlier Apply said of its empty result goes with a result that is not.
+            const auto capitalized = [](const std::string& text) {
+                const QString line = QString::fromStdString(text);
+                return line.left(1).toUpper() + line.mid(1);
+            };
+            if (veffect.current().empty() && !vsamps.empty())
+                statusBar()->showMessage(capitalized(emptyResultWarning(effect)));
+            else if (statusBar()->currentMessage().startsWith(capitalized(kEmptyResult)))
+                statusBar()->clearMessage();
         };
-        if (veffect.current().empty() && !vsamps.empty())
-            statusBar()->showMessage(capitalized(emptyResultWarning(effect)));
-        else if (statusBar()->currentMessage().startsWith(capitalized(kEmptyResult)))
-            statusBar()->clearMessage();
-    } catch (const std::bad_alloc&) {
-        // The result could not be allocated: the processed samples stay as they were.
-        statusBar()->showMessage(tr("Cannot apply the effect: its result does not fit in memory"));
-    }
+    });
 }

@@ -2,10 +2,10 @@
 
 #include "app/debug_lines.h"
 #include "app/state.h"
-#include "ui/busy_cursor.h"
+#include "stats/stats_summary.h"
 #include "ui/main_window_form.h"
 #include "ui/report_view.h"
-#include "ui/working_line.h"
+#include "ui/step_runner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,12 +40,16 @@ std::string joined(const std::vector<std::string>& warnings) {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), form(new MainWindowForm) {
     form->setupForm(this);
+    steps = new StepRunner(statusBar());
     form->stackedWidget->setCurrentIndex(0);
     form->radioButton_removedc->setChecked(false);
     open_dac_stream();
 }
 
 MainWindow::~MainWindow() {
+    // A step still running is cancelled, and its partial file removed, before anything
+    // it reads goes.
+    delete steps;
     form.reset();
     close_dac_stream();
     // Echo's lines still queued get a moment, not the user's patience.
@@ -53,6 +57,9 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::on_actionOpen_triggered() {
+    // While a step runs, no other starts: the click is not kept for later either.
+    if (steps->running())
+        return;
     const QString fileName = QFileDialog::getOpenFileName(this, tr("Open File"), openLocation(),
                                                           tr("Wav file( *.wav )"));
     // Cancelling keeps the sound that is loaded.
@@ -69,26 +76,30 @@ void MainWindow::on_actionOpen_triggered() {
         return;
     }
 
-    // A file that cannot be read leaves the sound that is loaded, with the header it came
-    // with, and says why.
-    BusyCursor busy;
-    WorkingLine working(statusBar(), tr("Opening %1").arg(fileName));
-    const SF_INFO previousInfo = mysfinfo;
-    Samples samples;
-    std::string error;
-    std::vector<std::string> warnings;
-    try {
-        samples = readWav(path, &error, &warnings);
-    } catch (const std::bad_alloc&) {
-        error = tr("its samples do not fit in memory").toStdString();
-    }
-    if (!error.empty()) {
-        mysfinfo = previousInfo;
-        statusBar()->showMessage(
-            tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(error)));
-        return;
-    }
+    // Read, and measured, on the step's thread; shown on this one. A file that cannot be
+    // read leaves the sound that is loaded, with the header it came with, and says why.
+    steps->start(tr("Opening %1").arg(fileName), [this, path, fileName]() -> StepRunner::Finish {
+        auto read = std::make_shared<wav::ReadResult>();
+        try {
+            *read = wav::readFile(path, stepProgress);
+        } catch (const std::bad_alloc&) {
+            read->error = tr("its samples do not fit in memory").toStdString();
+        }
+        if (!read->error.empty())
+            return [this, fileName, read] {
+                statusBar()->showMessage(
+                    tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(read->error)));
+            };
+        auto summary = std::make_shared<StatsSummary>(summarize(read->samples));
+        return
+            [this, fileName, read, summary] { showOpened(fileName, std::move(*read), *summary); };
+    });
+}
 
+void MainWindow::showOpened(const QString& fileName, wav::ReadResult read,
+                            const StatsSummary& summary) {
+    std::vector<std::string> warnings;
+    Samples samples = keepRead(std::move(read), nullptr, &warnings);
     form->stackedWidget->setCurrentIndex(0);
     form->radioButton_removedc->setChecked(true);
     form->plainTextEdit_sfinfo->clear();
@@ -96,7 +107,7 @@ void MainWindow::on_actionOpen_triggered() {
     vsamps = std::move(samples);
     form->label_filename->setText(fileName);
     displaySF_INFO(form->plainTextEdit_sfinfo);
-    displayStats(form->plainTextEdit_stats);
+    displayStats(form->plainTextEdit_stats, summary);
     // The processed samples are the samples as read until an effect: one buffer.
     veffect.publish(vsamps.shared());
 
@@ -107,18 +118,23 @@ void MainWindow::on_actionOpen_triggered() {
 }
 
 void MainWindow::on_actionSave_As_triggered() {
+    if (steps->running())
+        return;
     const QString fileName =
         QFileDialog::getSaveFileName(this, tr("Save File"), saveLocation(), tr("Wav file (*.wav)"));
     if (fileName.isEmpty())
         return;
-    BusyCursor busy;
-    WorkingLine working(statusBar(), tr("Saving %1").arg(fileName));
-    std::string error;
-    if (writeWav(localName(fileName), veffect.current(), &error))
-        statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(
-            tr("Cannot save %1: %2").arg(fileName, QString::fromStdString(error)));
+    // The samples saved are held by the step: nothing replaces them while it runs.
+    std::shared_ptr<const Samples> saved = veffect.held();
+    steps->start(tr("Saving %1").arg(fileName), [this, fileName, saved]() -> StepRunner::Finish {
+        std::string error;
+        if (writeWav(localName(fileName), *saved, &error))
+            return [this] { statusBar()->clearMessage(); };
+        return [this, fileName, error] {
+            statusBar()->showMessage(
+                tr("Cannot save %1: %2").arg(fileName, QString::fromStdString(error)));
+        };
+    });
 }
 
 void MainWindow::on_pushButton_open_clicked() { on_actionOpen_triggered(); }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "playback/stream_control.h"
+#include "wav/read_file.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
 class MainWindowForm;
+class StepRunner;
+struct StatsSummary;
 
 // The one window: it builds its form and answers the user in slots connected by name.
 class MainWindow : public QMainWindow {
@@ -49,8 +52,11 @@ class MainWindow : public QMainWindow {
     void showStreamOutcome(const StreamControl::Result& result, const QString& failed,
                            bool works = true);
     void showStreamMessage(const QString& message);
+    // Shows a file read by Open, with its statistics, and makes it the sound.
+    void showOpened(const QString& fileName, wav::ReadResult read, const StatsSummary& summary);
 
     std::unique_ptr<MainWindowForm> form;
+    StepRunner* steps;         // Open, Apply and Save As, one at a time, off the GUI thread
     bool failureShown = false; // the stream's last failure is in the status bar
     QString streamMessage;     // what the status bar was last told of the stream
 };

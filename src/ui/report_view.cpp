@@ -17,4 +17,8 @@ void append(QPlainTextEdit* box, const QStringList& lines) {
 
 void displaySF_INFO(QPlainTextEdit* box) { append(box, sfInfoLines(mysfinfo)); }
 
-void displayStats(QPlainTextEdit* box) { append(box, statsLines(summarize(vsamps))); }
+void displayStats(QPlainTextEdit* box) { displayStats(box, summarize(vsamps)); }
+
+void displayStats(QPlainTextEdit* box, const StatsSummary& summary) {
+    append(box, statsLines(summary));
+}

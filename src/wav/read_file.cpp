@@ -1,5 +1,6 @@
 #include "wav/read_file.h"
 
+#include "wav/fresh_pages.h"
 #include "wav/memory_fit.h"
 #include "wav/read_warnings.h"
 #include "wav/reader.h"
@@ -29,6 +30,7 @@ ReadResult readFile(const std::string& path, const Progress& progress) {
         if (!fitsInMemory(reader.framesHeld()))
             throw std::bad_alloc();
         samples.resize(std::size_t(reader.framesHeld()));
+        const PageBacker backing(samples.data(), samples.size() * sizeof(double));
         samples.resize(
             inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {
                 return reader.read(samples.data() + from, count);

@@ -1,7 +1,7 @@
 #include "app/state.h"
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
-#include "ui/working_line.h"
+#include "ui/step_runner.h"
 #include "wav/read_file.h"
 #include "wav/sfinfo_report.h"
 #include "wav/write_file.h"
@@ -64,13 +64,24 @@ class TestMainWindow : public QObject {
     QStringList lines(const char* box) {
         return get<QPlainTextEdit>(box)->toPlainText().split('\n');
     }
+    StepRunner* steps() { return get<StepRunner>("stepRunner"); }
+    // Waits until the step that runs, if any, has ended and what follows it has run.
+    void settle() {
+        QVERIFY(QTest::qWaitFor([&] { return !steps()->running(); }, 120000));
+    }
     void openThroughButton(const QString& name) {
         answerNextFileDialog(name);
         get<QPushButton>("pushButton_open")->click();
+        settle();
     }
     void saveThroughButton(const QString& name) {
         answerNextFileDialog(name);
         get<QPushButton>("pushButton_save")->click();
+        settle();
+    }
+    void apply() {
+        get<QPushButton>("pushButton_apply")->click();
+        settle();
     }
 
   private slots:
@@ -422,6 +433,7 @@ class TestMainWindow : public QObject {
         FileDialogSeen seen;
         answerNextFileDialog(sound, &seen);
         window->findChild<QAction*>("actionOpen")->trigger();
+        settle();
 
         QCOMPARE(seen.caption, QString("Open File"));
         QCOMPARE(seen.filters, QStringList{"Wav file( *.wav )"});
@@ -445,7 +457,7 @@ class TestMainWindow : public QObject {
     void cancellingOpenChangesNothing() {
         openThroughButton(sound);
         get<QRadioButton>("radioButton_echo")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         const std::vector<double> processed = values(veffect.current());
         const QString stats = get<QPlainTextEdit>("plainTextEdit_stats")->toPlainText();
 
@@ -470,7 +482,7 @@ class TestMainWindow : public QObject {
         QFETCH(QString, kind);
         openThroughButton(sound);
         get<QRadioButton>("radioButton_reverse")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         const std::vector<double> processed = values(veffect.current());
         const QStringList info = lines("plainTextEdit_sfinfo"),
                           stats = lines("plainTextEdit_stats");
@@ -551,7 +563,7 @@ class TestMainWindow : public QObject {
                                 .arg(double(frames) * sizeof(double) / 1e6)));
         // Apply replaces them; the samples as read stay.
         get<QRadioButton>("radioButton_reverse")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         QCOMPARE(veffect.current().size(), std::size_t(frames));
         QCOMPARE(vsamps.size(), std::size_t(frames));
         QFile::remove(path);
@@ -593,7 +605,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(frames, std::size_t(limit / 8 / 4));
         get<QRadioButton>("radioButton_changespeed")->click();
         get<QSlider>("horizontalSlider_speedChange")->setValue(1); // a tenth: ten times as long
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         QCOMPARE(window->statusBar()->currentMessage(),
                  QString("Cannot apply the effect: its result does not fit in memory"));
         QCOMPARE(veffect.current().size(), frames);
@@ -639,7 +651,7 @@ class TestMainWindow : public QObject {
         get<QRadioButton>(qPrintable(radio))->click();
         get<QDoubleSpinBox>("doubleSpinBox_normalize")->setValue(-6.0);
         get<QSlider>("horizontalSlider_speedChange")->setValue(7);
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         Samples expected;
         switch (effect) {
         case 0:
@@ -665,7 +677,7 @@ class TestMainWindow : public QObject {
         QVERIFY(std::memcmp(veffect.current().data(), expected.data(),
                             expected.size() * sizeof(double)) == 0);
         // A second Apply starts again from the samples as read.
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         QVERIFY(std::memcmp(veffect.current().data(), expected.data(),
                             expected.size() * sizeof(double)) == 0);
     }
@@ -675,46 +687,50 @@ class TestMainWindow : public QObject {
         openThroughButton(sound);
         get<QRadioButton>("radioButton_changespeed")->click();
         get<QSlider>("horizontalSlider_speedChange")->setValue(0);
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         QVERIFY(veffect.current().empty());
         QCOMPARE(window->statusBar()->currentMessage(),
                  QString("The result is empty: no sample is left at this speed"));
         get<QSlider>("horizontalSlider_speedChange")->setValue(10);
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         QCOMPARE(veffect.current().size(), vsamps.size());
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
     }
 
-    // A step that runs long says in the status bar what it does and how far it is, the
-    // window repainting meanwhile; the word goes once the step is done. (The line shows
-    // at once here, where it waits a second in use.)
+    // A step that runs long says in the status bar what it does and how far it is, with a
+    // Cancel button beside it; both go once the step is done. (The line shows at once
+    // here, where it waits a second in use.)
     void longStepsSayHowFarTheyAre() {
-        const auto showAfter = WorkingLine::showAfter;
-        WorkingLine::showAfter = std::chrono::milliseconds(0);
+        const auto showAfter = StepRunner::showAfter;
+        StepRunner::showAfter = std::chrono::milliseconds(0);
         QStringList seen;
+        bool cancelShown = false;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
             const QString message = window->statusBar()->currentMessage();
             if (!message.isEmpty() && !seen.contains(message))
-                seen << message;
+                seen << message.section(": ", 0, -2);
+            cancelShown |= !get<QPushButton>("pushButton_cancelStep")->isHidden();
         });
         watch.start(0);
         openThroughButton(sound);
         get<QRadioButton>("radioButton_echo")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         saveThroughButton(dir.filePath("saved while watched.wav"));
         watch.stop();
-        WorkingLine::showAfter = showAfter;
-        QCOMPARE(seen,
-                 (QStringList{"Opening " + sound + ": 100%", "Applying Echo to " + sound + ": 100%",
-                              "Saving " + dir.filePath("saved while watched.wav") + ": 100%"}));
+        StepRunner::showAfter = showAfter;
+        seen.removeDuplicates();
+        QCOMPARE(seen, (QStringList{"Opening " + sound, "Applying Echo to " + sound,
+                                    "Saving " + dir.filePath("saved while watched.wav")}));
+        QVERIFY(cancelShown);
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(get<QPushButton>("pushButton_cancelStep")->isHidden());
     }
 
     void randomSnipsShowsTheSecondsOfItsResult() {
         openThroughButton(longSound);
         get<QRadioButton>("radioButton_randomsnips")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         const std::size_t n = veffect.current().size();
         QVERIFY(n > 0);
         QCOMPARE(n % (441 * 14), 0u); // 441 used, though the label reads 400
@@ -724,11 +740,12 @@ class TestMainWindow : public QObject {
     void saveWritesTheProcessedSamples() {
         openThroughButton(sound);
         get<QRadioButton>("radioButton_reverse")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         const QString target = dir.filePath("saved-reversed.wav");
         FileDialogSeen seen;
         answerNextFileDialog(target, &seen);
         window->findChild<QAction*>("actionSave_As")->trigger();
+        settle();
         QCOMPARE(seen.caption, QString("Save File"));
         QCOMPARE(seen.filters, QStringList{"Wav file (*.wav)"});
         const wav::ReadResult saved = wav::readFile(target.toStdString());
@@ -760,7 +777,7 @@ class TestMainWindow : public QObject {
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
 
         get<QRadioButton>("radioButton_reverse")->click();
-        get<QPushButton>("pushButton_apply")->click();
+        apply();
         const QString target = dir.filePath("résultat ♪.wav");
         saveThroughButton(target);
         QVERIFY(window->statusBar()->currentMessage().isEmpty());

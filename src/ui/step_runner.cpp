@@ -1,0 +1,101 @@
+#include "ui/step_runner.h"
+
+#include "app/state.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <new>
+
+std::chrono::milliseconds StepRunner::showAfter{1000};
+
+StepRunner::StepRunner(QStatusBar* bar) : QObject(bar), bar_(bar) {
+    setObjectName(QStringLiteral("stepRunner"));
+    cancelButton_ = new QPushButton(tr("Cancel"), bar);
+    cancelButton_->setObjectName(QStringLiteral("pushButton_cancelStep"));
+    cancelButton_->hide();
+    bar_->addPermanentWidget(cancelButton_);
+    connect(cancelButton_, &QPushButton::clicked, this, &StepRunner::cancel);
+    ticker_.setInterval(100);
+    connect(&ticker_, &QTimer::timeout, this, &StepRunner::showProgress);
+}
+
+StepRunner::~StepRunner() {
+    stopping_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    if (running_.isValid())
+        stepProgress = nullptr;
+}
+
+bool StepRunner::start(const QString& what, Work work) {
+    if (running())
+        return false;
+    what_ = what;
+    shown_.clear();
+    cancelled_ = false;
+    stopping_ = false;
+    permille_ = 0;
+    // Set before the worker starts and left alone until it has ended.
+    stepProgress = [this](double part) {
+        if (stopping_.load(std::memory_order_relaxed))
+            throw StepCancelled{};
+        permille_.store(int(part * 1000.0), std::memory_order_relaxed);
+    };
+    running_.start();
+    ticker_.start();
+    showProgress();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    worker_ = std::thread([this, work = std::move(work)] {
+        Finish finish;
+        bool cancelled = false;
+        try {
+            finish = work();
+        } catch (const StepCancelled&) {
+            cancelled = true;
+        }
+        // Queued to the GUI thread; dropped if the runner is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, finish = std::move(finish), cancelled] {
+                finish_ = finish;
+                cancelled_ = cancelled;
+                end();
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void StepRunner::cancel() {
+    if (running())
+        stopping_ = true;
+}
+
+void StepRunner::showProgress() {
+    if (running_.elapsed() < showAfter.count())
+        return;
+    shown_ = QStringLiteral("%1: %2%").arg(what_).arg(permille_.load() / 10);
+    bar_->showMessage(shown_);
+    cancelButton_->show();
+}
+
+void StepRunner::end() {
+    worker_.join();
+    stepProgress = nullptr;
+    running_.invalidate();
+    ticker_.stop();
+    cancelButton_->hide();
+    QApplication::restoreOverrideCursor();
+    // A message the step left in the progress line's place stays.
+    if (!shown_.isEmpty() && bar_->currentMessage() == shown_)
+        bar_->clearMessage();
+    Finish finish = std::move(finish_);
+    finish_ = nullptr;
+    if (cancelled_)
+        bar_->showMessage(tr("%1: cancelled").arg(what_));
+    else if (finish)
+        finish();
+    emit finished();
+}
