@@ -8,7 +8,7 @@ shift || true
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWAVFX_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target wavfx-cli micro_bench window_echo window_steps >/dev/null
+cmake --build build-bench -j"$(nproc)" --target wavfx wavfx-cli micro_bench window_echo fresh_memory >/dev/null
 
 # Deterministic inputs: SoX's repeatable seed, no dither. Generated, never committed.
 data=bench/data
@@ -73,7 +73,13 @@ for sound in quiet loud; do
   echo "  lines on the pty: $(grep -ac ' clipped ' "$out/pty" || true)"
 done
 
-# The window's steps on an hour of 16-bit stereo (635 MB): from each click until the
-# window answers again, with its resident memory.
+# The window's steps on an hour and on two hours of 16-bit stereo, each in a fresh
+# program on a virtual display, timed from the user's Return or click.
+[ -f "$data/two-hours-44100-2-16.wav" ] ||
+  sox -R -D -n -r 44100 -c 2 -b 16 "$data/two-hours-44100-2-16.wav" synth 7200 whitenoise vol 0.5 dcshift 0.01
 echo
-build-bench/bench/window_steps "$data/sixty-44100-2-16.wav" 2>/dev/null
+xvfb-run -a -s "-screen 0 1024x768x24" python3 bench/window_steps.py build-bench/src/wavfx \
+  build-bench/bench/fresh_memory "$data/sixty-44100-2-16.wav" 3
+echo
+xvfb-run -a -s "-screen 0 1024x768x24" python3 bench/window_steps.py build-bench/src/wavfx \
+  build-bench/bench/fresh_memory "$data/two-hours-44100-2-16.wav" 3 open speed

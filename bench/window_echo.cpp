@@ -1,11 +1,13 @@
 // How long the window is held by Apply of Echo on a loud 4-minute sound, whose millions
 // of mixed samples above 1.0 each get a debug line, against the same Echo on a quiet
-// sound that has none: from the click until the window answers an event again. Every
-// line must arrive; stderr goes wherever the caller points it (a file, a pty).
+// sound that has none: from the click until the result is published and the window
+// answers an event again. Every line must arrive; stderr goes wherever the caller points
+// it (a file, a pty).
 //   window_echo loud|quiet   (needs a sound server: PULSE_SERVER)
 #include "app/debug_lines.h"
 #include "app/state.h"
 #include "ui/main_window.h"
+#include "ui/step_runner.h"
 #include "wav/write_file.h"
 
 #include "file_dialog_driver.h"
@@ -40,8 +42,11 @@ int main(int argc, char** argv) {
         return 1;
 
     MainWindow window;
+    auto* steps = window.findChild<StepRunner*>("stepRunner");
     answerNextFileDialog(path);
     window.findChild<QPushButton*>("pushButton_open")->click();
+    if (!QTest::qWaitFor([&] { return !steps->running(); }, 60000))
+        return 1;
     window.findChild<QRadioButton*>("radioButton_echo")->click();
 
     QElapsedTimer timer;
@@ -49,7 +54,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] {
         timer.start();
         window.findChild<QPushButton*>("pushButton_apply")->click();
-        // The window answers once the event posted now is handled.
+    });
+    // Once the result is published, the window answers when the event posted then is
+    // handled.
+    QObject::connect(steps, &StepRunner::finished, [&] {
         QTimer::singleShot(0, [&] {
             answered = timer.nsecsElapsed() / 1e9;
             app.quit();
@@ -62,7 +70,7 @@ int main(int argc, char** argv) {
     std::size_t lines = 0;
     for (const double x : veffect.current())
         lines += x > 1.0;
-    std::fprintf(stdout, "%s: window answered after %.3f s; %zu lines, all out after %.3f s\n",
+    std::fprintf(stdout, "%s: result published and window answered after %.3f s; %zu lines, all out after %.3f s\n",
                  loud ? "loud" : "quiet", answered, lines, allLines);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "app/state.h"
+#include "playback/playback.h"
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
 #include "ui/step_runner.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -805,6 +807,125 @@ class TestMainWindow : public QObject {
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));
         // Nothing of the failed save is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList({".wavfx-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A click as a user gives it: through the event queue, handled when the window takes
+    // its input.
+    void postClick(QWidget* button) {
+        const QPoint at = button->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                button, new QMouseEvent(type, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    }
+
+    // A sound of 150 million frames, whose Open, Apply and Save As each take a while.
+    QString longRecording() {
+        const QString path = dir.filePath("long-recording-44100-1-16.wav");
+        if (!QFile::exists(path))
+            fixtures::writeSparseRf64(path.toStdString(), std::uint64_t(150'000'000) * 2);
+        return path;
+    }
+
+    // While a long step runs (here Open), the window takes the user's input at once: Stop
+    // acts within 0.2 s, and Apply, clicked three times meanwhile, runs no step of its own,
+    // then or later.
+    void theWindowAnswersDuringALongStep() {
+        openThroughButton(longSound);
+        get<QPushButton>("pushButton_Play")->click();
+        QVERIFY(QTest::qWaitFor([] { return playPos.load() > 0; }, 5000));
+        const QString path = longRecording();
+
+        QElapsedTimer clock;
+        qint64 stopPosted = -1, stopTaken = -1;
+        struct Watch : QObject {
+            std::function<void()> released;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::MouseButtonRelease)
+                    released();
+                return false;
+            }
+        } watch;
+        watch.released = [&] { stopTaken = clock.elapsed(); };
+        get<QPushButton>("pushButton_stop")->installEventFilter(&watch);
+        QTimer::singleShot(100, [&] {
+            stopPosted = clock.elapsed();
+            postClick(get<QPushButton>("pushButton_stop"));
+            for (int i = 0; i < 3; ++i)
+                postClick(get<QPushButton>("pushButton_apply"));
+        });
+        clock.start();
+        openThroughButton(path);
+        const qint64 opened = clock.elapsed();
+        QTest::qWait(300);
+        QCOMPARE(vsamps.size(), std::size_t(150'000'000));
+        QVERIFY2(stopTaken >= 0 && stopTaken - stopPosted <= 200,
+                 qPrintable(QString("Stop, clicked %1 ms into a step of %2 ms, was taken after "
+                                    "%3 ms")
+                                .arg(stopPosted)
+                                .arg(opened)
+                                .arg(stopTaken - stopPosted)));
+        // The stream stopped: nothing more is played.
+        const std::uint64_t played = playPos.load();
+        QTest::qWait(200);
+        QCOMPARE(playPos.load(), played);
+        // No Apply ran: the processed samples are still the samples as read.
+        QVERIFY(!steps()->running());
+        QCOMPARE(veffect.current().data(), static_cast<const Samples&>(vsamps).data());
+    }
+
+    // The Cancel beside a long step's progress line stops it: a Save As leaves no file,
+    // neither the target nor a partial one, and an Apply leaves the processed samples as
+    // they were; the status bar says so.
+    void aLongStepCanBeCancelled() {
+        const auto showAfter = StepRunner::showAfter;
+        StepRunner::showAfter = std::chrono::milliseconds(0);
+        const QString path = longRecording();
+        openThroughButton(path);
+        auto* cancel = get<QPushButton>("pushButton_cancelStep");
+        const auto cancelled = [&](const QString& what) {
+            QVERIFY(QTest::qWaitFor([&] { return !cancel->isHidden(); }, 5000));
+            QElapsedTimer clock;
+            clock.start();
+            cancel->click();
+            settle();
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(window->statusBar()->currentMessage(), what + ": cancelled");
+        };
+        const QString target = dir.filePath("cancelled.wav");
+        answerNextFileDialog(target);
+        get<QPushButton>("pushButton_save")->click();
+        cancelled("Saving " + target);
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(QDir(dir.path()).entryList({".wavfx-*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+
+        get<QRadioButton>("radioButton_reverse")->click();
+        get<QPushButton>("pushButton_apply")->click();
+        cancelled("Applying Reverse to " + path);
+        QCOMPARE(veffect.current().data(), static_cast<const Samples&>(vsamps).data());
+        StepRunner::showAfter = showAfter;
+    }
+
+    // Closing the window during Save As ends the step within a second and leaves no file.
+    void closingDuringAStepEndsItAtOnce() {
+        openThroughButton(longRecording());
+        const QString target = dir.filePath("closed.wav");
+        answerNextFileDialog(target);
+        get<QPushButton>("pushButton_save")->click();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !QDir(dir.path())
+                            .entryList({".wavfx-*"}, QDir::Hidden | QDir::Files)
+                            .isEmpty();
+            },
+            10000));
+        QElapsedTimer clock;
+        clock.start();
+        window.reset();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(dir.path()).entryList({".wavfx-*"}, QDir::Files | QDir::Hidden),
                  QStringList());
     }

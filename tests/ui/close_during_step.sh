@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The real program on a virtual display, left during a long step on an hour of sound:
+#  - its window closed (as a window manager's close button asks) during Open, and
+#    during Save As, while the partial file shows beside the target;
+#  - Quit clicked during Apply of Change speed at 0.5;
+# each time it ends within a second, with status 0, and leaves no file of the step:
+# neither the partial file nor the target.
+#   close_during_step.sh WAVFX AUDIO_SERVER_SCRIPT
+set -euo pipefail
+wavfx=$1
+server_script=$2
+dir=$(mktemp -d)
+trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
+"$server_script" start "$dir/audio" >/dev/null
+export PULSE_SERVER=unix:$dir/audio/native
+source "$(dirname "$0")/window_driver.sh"
+# An hour of mono 16-bit silence, sparse: 1.27 GB as doubles.
+sparseWav "$dir/hour.wav" $((44100 * 3600))
+mkdir "$dir/saved"
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -euo pipefail
+  wavfx=$0 dir=$1 closer=$3
+  source "$2"
+
+  # Waits until every thread of the program has been idle for 0.3 s (a step done).
+  waitIdle() {
+    local quiet=0
+    for _ in $(seq 1 600); do
+      if grep -qv "^[0-9]* ([^)]*) [SIZ]" /proc/"$pid"/task/*/stat 2>/dev/null; then
+        quiet=0
+      else
+        quiet=$((quiet + 1))
+        [ "$quiet" -ge 6 ] && return 0
+      fi
+      sleep 0.05
+    done
+    echo "$1: the program was still working after 30 s"; kill -KILL "$pid"; exit 1
+  }
+  # Sets took (ms) and outcome once the program has ended, at most 10 s after $1 (ns).
+  timeTheEnd() {
+    local polls=0
+    while kill -0 "$pid" 2>/dev/null && [ "$polls" -lt 1000 ]; do
+      sleep 0.01
+      polls=$((polls + 1))
+    done
+    took=$(( ($(date +%s%N) - $1) / 1000000 ))
+    waitForTheEnd
+  }
+  check() {
+    local what=$1
+    [ "$outcome" = "status 0" ] || { echo "$what: $outcome"; exit 1; }
+    [ "$took" -le 1000 ] || { echo "$what: the program ended $took ms later"; exit 1; }
+    left=$(find "$dir/saved" -mindepth 1)
+    [ -z "$left" ] || { echo "$what: left $left"; exit 1; }
+    echo "$what: ended after $took ms, $outcome, no file left"
+  }
+
+  startWavfx /dev/null
+  openThroughDialog "$dir/hour.wav"
+  sleep 0.2
+  start=$("$closer" "$window")
+  timeTheEnd "$start"
+  check "window closed during Open"
+
+  startWavfx /dev/null
+  openThroughDialog "$dir/hour.wav"
+  waitIdle "Open"
+  saveThroughDialog "$dir/saved/out.wav" &
+  partial=
+  for _ in $(seq 1 1500); do
+    partial=$(find "$dir/saved" -name ".wavfx-*" -print -quit)
+    [ -n "$partial" ] && break
+    sleep 0.02
+  done
+  [ -n "$partial" ] || { echo "no partial file showed"; kill -KILL "$pid"; exit 1; }
+  start=$("$closer" "$window")
+  timeTheEnd "$start"
+  wait || true
+  check "window closed during Save As"
+
+  startWavfx /dev/null
+  openThroughDialog "$dir/hour.wav"
+  waitIdle "Open"
+  # Change speed, its slider brought to 0.5 with the keys, then Apply.
+  click 50 502
+  click 357 453
+  xdotool key Home Right Right Right Right Right
+  click 726 378
+  sleep 0.5
+  start=$(date +%s%N)
+  click 726 538
+  timeTheEnd "$start"
+  check "Quit during Apply of Change speed 0.5"
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh" "$(cd "$(dirname "$0")" && pwd)/close_window.py"
