@@ -828,11 +828,14 @@ class TestMainWindow : public QObject {
         return path;
     }
 
-    // While a long step runs (here Open), the window takes the user's input at once: Stop
-    // acts within 0.2 s, and Apply, clicked three times meanwhile, runs no step of its own,
-    // then or later.
+    // While a long step runs (here Open), the window runs its event loop and takes the
+    // user's input at once: a click on Stop given 0.1 s into the step is taken within
+    // 0.2 s and stops the sound, and Apply (of Random snips, which would show its length),
+    // clicked three times meanwhile, runs no step of its own, then or later.
     void theWindowAnswersDuringALongStep() {
         openThroughButton(longSound);
+        get<QRadioButton>("radioButton_randomsnips")->click();
+        const QString seconds = text("label_secondsval");
         get<QPushButton>("pushButton_Play")->click();
         QVERIFY(QTest::qWaitFor([] { return playPos.load() > 0; }, 5000));
         const QString path = longRecording();
@@ -860,17 +863,19 @@ class TestMainWindow : public QObject {
         const qint64 opened = clock.elapsed();
         QTest::qWait(300);
         QCOMPARE(vsamps.size(), std::size_t(150'000'000));
-        QVERIFY2(stopTaken >= 0 && stopTaken - stopPosted <= 200,
-                 qPrintable(QString("Stop, clicked %1 ms into a step of %2 ms, was taken after "
-                                    "%3 ms")
-                                .arg(stopPosted)
+        QVERIFY2(stopPosted >= 0 && stopPosted <= 350 && stopTaken - stopPosted <= 200,
+                 qPrintable(QString("in a step of %1 ms, Stop was clicked after %2 ms (due at "
+                                    "100) and taken %3 ms later")
                                 .arg(opened)
+                                .arg(stopPosted)
                                 .arg(stopTaken - stopPosted)));
         // The stream stopped: nothing more is played.
         const std::uint64_t played = playPos.load();
         QTest::qWait(200);
         QCOMPARE(playPos.load(), played);
-        // No Apply ran: the processed samples are still the samples as read.
+        // No Apply ran: no length was shown, and the processed samples are the samples
+        // as read.
+        QCOMPARE(text("label_secondsval"), seconds);
         QVERIFY(!steps()->running());
         QCOMPARE(veffect.current().data(), static_cast<const Samples&>(vsamps).data());
     }
