@@ -55,8 +55,9 @@ namespace {
 
 // The effect's result from vsamps, computed now.
 std::shared_ptr<Samples> computed(const EffectHandler& effect, const EffectSettings& settings) {
-    return std::make_shared<Samples>(applyEffect(
-        effect, settings, vsamps, wav::memoryAvailable() / sizeof(double), stepProgress));
+    return std::make_shared<Samples>(applyEffect(effect, settings, vsamps,
+                                                 wav::memoryAvailable() / sizeof(double),
+                                                 stepProgress, vsamps.summary()));
 }
 
 // What publishes `out` as veffect, then does `after` with it.

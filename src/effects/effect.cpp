@@ -42,12 +42,14 @@ const EffectHandler* findEffect(const std::string& name) {
 }
 
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
-                    std::uint64_t maxSamples, const Progress& progress) {
-    std::optional<StatsSummary> measured;
-    if (effect.measure != Measure::None)
-        measured = summarize(in);
-    const std::unique_ptr<EffectRun> run =
-        effect.start(in.size(), kSampleRate, settings, measured ? &*measured : nullptr);
+                    std::uint64_t maxSamples, const Progress& progress,
+                    const StatsSummary* measured) {
+    std::optional<StatsSummary> taken;
+    if (effect.measure != Measure::None && !measured)
+        measured = &taken.emplace(summarize(in));
+    if (effect.measure == Measure::None)
+        measured = nullptr;
+    const std::unique_ptr<EffectRun> run = effect.start(in.size(), kSampleRate, settings, measured);
     if (run->length() > maxSamples)
         throw std::bad_alloc();
     MemorySource sound(in);

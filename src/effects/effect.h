@@ -176,9 +176,11 @@ std::string emptyResultWarning(const EffectHandler& effect);
 // Applies an effect to a sound held in memory, at the rate every sound of the window
 // has. Throws std::bad_alloc, before it allocates, when the result would be longer than
 // `maxSamples`.
-// `progress`, when given, is told the part of the result written.
+// `progress`, when given, is told the part of the result written. `measured`, when
+// given, is the summary of `in`, already taken: an effect that measures the sound uses it.
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
-                    std::uint64_t maxSamples = ~std::uint64_t(0), const Progress& progress = {});
+                    std::uint64_t maxSamples = ~std::uint64_t(0), const Progress& progress = {},
+                    const StatsSummary* measured = nullptr);
 
 // The handlers, one per file.
 extern const EffectHandler removeDcEffect;

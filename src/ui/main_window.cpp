@@ -80,8 +80,12 @@ void MainWindow::on_actionOpen_triggered() {
     // read leaves the sound that is loaded, with the header it came with, and says why.
     steps->start(tr("Opening %1").arg(fileName), [this, path, fileName]() -> StepRunner::Finish {
         auto read = std::make_shared<wav::ReadResult>();
+        // Measured as it is read, while each stretch is in the cache.
+        auto summary = std::make_shared<StatsSummary>();
         try {
-            *read = wav::readFile(path, stepProgress);
+            *read = wav::readFile(path, stepProgress, [&summary](const double* x, std::size_t n) {
+                summary->add(x, n);
+            });
         } catch (const std::bad_alloc&) {
             read->error = tr("its samples do not fit in memory").toStdString();
         }
@@ -90,7 +94,6 @@ void MainWindow::on_actionOpen_triggered() {
                 statusBar()->showMessage(
                     tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(read->error)));
             };
-        auto summary = std::make_shared<StatsSummary>(summarize(read->samples));
         return
             [this, fileName, read, summary] { showOpened(fileName, std::move(*read), *summary); };
     });
@@ -104,7 +107,7 @@ void MainWindow::showOpened(const QString& fileName, wav::ReadResult read,
     form->radioButton_removedc->setChecked(true);
     form->plainTextEdit_sfinfo->clear();
     form->plainTextEdit_stats->clear();
-    vsamps = std::move(samples);
+    vsamps.assign(std::move(samples), summary);
     form->label_filename->setText(fileName);
     displaySF_INFO(form->plainTextEdit_sfinfo);
     displayStats(form->plainTextEdit_stats, summary);

@@ -17,7 +17,7 @@ constexpr std::size_t kGrowFrames = std::size_t(1) << 16;
 
 } // namespace
 
-ReadResult readFile(const std::string& path, const Progress& progress) {
+ReadResult readFile(const std::string& path, const Progress& progress, const SeenSamples& seen) {
     Reader reader(path);
     ReadResult result;
     if (!reader.ok()) {
@@ -33,7 +33,10 @@ ReadResult readFile(const std::string& path, const Progress& progress) {
         const PageBacker backing(samples.data(), samples.size() * sizeof(double));
         samples.resize(
             inStretches(samples.size(), progress, [&](std::size_t from, std::size_t count) {
-                return reader.read(samples.data() + from, count);
+                const std::size_t got = reader.read(samples.data() + from, count);
+                if (seen && got > 0)
+                    seen(samples.data() + from, got);
+                return got;
             }));
     } else {
         // A claim the data may not back: memory grows with what is read.
@@ -50,6 +53,8 @@ ReadResult readFile(const std::string& path, const Progress& progress) {
             samples.resize(held + kGrowFrames);
             const std::size_t got = reader.read(samples.data() + held, kGrowFrames);
             samples.resize(held + got);
+            if (seen && got > 0)
+                seen(samples.data() + held, got);
             if (progress && claim && *claim > 0)
                 progress(std::min(1.0, double(samples.size()) / double(*claim)));
             if (got < kGrowFrames)

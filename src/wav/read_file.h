@@ -6,6 +6,8 @@
 
 #include <sndfile.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,11 @@ struct ReadResult {
 // the file cannot be opened the result is empty, the info all zero and the error set.
 // Throws std::bad_alloc when the frames cannot be held in memory; the file is closed by
 // then. `progress`, when given, is told the part of the frames read (of those the header
-// claims, where it claims any).
-ReadResult readFile(const std::string& path, const Progress& progress = {});
+// claims, where it claims any). `seen`, when given, is handed each stretch of samples as
+// it is read, in order, while it is still in the cache (a pass over them all costs
+// another trip through memory).
+using SeenSamples = std::function<void(const double* samples, std::size_t count)>;
+ReadResult readFile(const std::string& path, const Progress& progress = {},
+                    const SeenSamples& seen = {});
 
 } // namespace wav

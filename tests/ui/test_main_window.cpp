@@ -684,6 +684,29 @@ class TestMainWindow : public QObject {
                             expected.size() * sizeof(double)) == 0);
     }
 
+    // A sound of several stretches of reading: its statistics, taken as it is read, and
+    // the effects that measure it give the bits of the samples as read, measured whole.
+    void measuresOfALongerSoundAreThoseOfTheWholeSound() {
+        const QString path = dir.filePath("noise-44100-1-float.wav");
+        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100,
+                                     values(fixtures::noise(3'000'000, 5))));
+        openThroughButton(path);
+        const wav::ReadResult read = wav::readFile(path.toStdString());
+        QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(read.samples)));
+        for (const char* radio : {"radioButton_removedc", "radioButton_normalize"}) {
+            get<QRadioButton>(radio)->click();
+            apply();
+            const Samples expected = std::string(radio) == "radioButton_removedc"
+                                         ? removeDc(read.samples)
+                                         : normalize(read.samples, 0.0);
+            QCOMPARE(veffect.current().size(), expected.size());
+            QVERIFY2(std::memcmp(veffect.current().data(), expected.data(),
+                                 expected.size() * sizeof(double)) == 0,
+                     radio);
+        }
+        QFile::remove(path);
+    }
+
     // The slider's lowest speed leaves nothing of the sound, and the window says so.
     void anEmptyResultIsSaid() {
         openThroughButton(sound);
