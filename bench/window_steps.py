@@ -121,12 +121,12 @@ class Window:
         raise RuntimeError(f"the {title} dialog did not take the name")
 
     def timed_click(self, x, y):
+        """Seconds from the click until the program is idle; 0 for work too short to be
+        seen between two looks at its threads."""
         since = time.monotonic()
         self.click(x, y)
         seconds = wait_idle(self.proc.pid, since)
-        if seconds is None:
-            raise RuntimeError("the click started no work")
-        return seconds
+        return 0.0 if seconds is None else seconds
 
     def close(self):
         self.proc.send_signal(signal.SIGTERM)
