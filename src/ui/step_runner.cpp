@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include <new>
+#include <exception>
 
 std::chrono::milliseconds StepRunner::showAfter{1000};
 
@@ -35,6 +35,7 @@ bool StepRunner::start(const QString& what, Work work) {
     what_ = what;
     shown_.clear();
     cancelled_ = false;
+    finish_ = nullptr;
     stopping_ = false;
     permille_ = 0;
     // Set before the worker starts and left alone until it has ended.
@@ -48,22 +49,18 @@ bool StepRunner::start(const QString& what, Work work) {
     showProgress();
     QApplication::setOverrideCursor(Qt::BusyCursor);
     worker_ = std::thread([this, work = std::move(work)] {
-        Finish finish;
-        bool cancelled = false;
         try {
-            finish = work();
+            finish_ = work();
         } catch (const StepCancelled&) {
-            cancelled = true;
+            cancelled_ = true;
+        } catch (const std::exception& error) {
+            // A failure the step did not foresee still ends it, and is said.
+            const QString why = QString::fromLocal8Bit(error.what());
+            finish_ = [this, why] { bar_->showMessage(tr("%1: failed: %2").arg(what_, why)); };
         }
-        // Queued to the GUI thread; dropped if the runner is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, finish = std::move(finish), cancelled] {
-                finish_ = finish;
-                cancelled_ = cancelled;
-                end();
-            },
-            Qt::QueuedConnection);
+        // Read by end() once it has joined this thread. Queued to the GUI thread, and
+        // dropped if the runner is gone by then.
+        QMetaObject::invokeMethod(this, &StepRunner::end, Qt::QueuedConnection);
     });
     return true;
 }
@@ -91,7 +88,7 @@ void StepRunner::end() {
     // A message the step left in the progress line's place stays.
     if (!shown_.isEmpty() && bar_->currentMessage() == shown_)
         bar_->clearMessage();
-    Finish finish = std::move(finish_);
+    const Finish finish = std::move(finish_);
     finish_ = nullptr;
     if (cancelled_)
         bar_->showMessage(tr("%1: cancelled").arg(what_));

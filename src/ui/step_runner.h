@@ -59,6 +59,7 @@ class StepRunner : public QObject {
     QString what_;
     QString shown_; // the progress line last shown
     std::thread worker_;
+    // Set by the worker, read once it has been joined.
     Finish finish_;
     bool cancelled_ = false; // the work stopped on a cancel
     std::atomic<bool> stopping_{false};

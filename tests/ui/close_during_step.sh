@@ -23,20 +23,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wavfx=$0 dir=$1 closer=$3
   source "$2"
 
-  # Waits until every thread of the program has been idle for 0.3 s (a step done).
-  waitIdle() {
-    local quiet=0
-    for _ in $(seq 1 600); do
-      if grep -qv "^[0-9]* ([^)]*) [SIZ]" /proc/"$pid"/task/*/stat 2>/dev/null; then
-        quiet=0
-      else
-        quiet=$((quiet + 1))
-        [ "$quiet" -ge 6 ] && return 0
-      fi
-      sleep 0.05
-    done
-    echo "$1: the program was still working after 30 s"; kill -KILL "$pid"; exit 1
-  }
   # Sets took (ms) and outcome once the program has ended, at most 10 s after $1 (ns).
   timeTheEnd() {
     local polls=0

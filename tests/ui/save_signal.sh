@@ -22,6 +22,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   for signal in TERM HUP; do
     startWavfx /dev/null
     openThroughDialog "$dir/long.wav"
+    waitIdle "Open"
     saveThroughDialog "$dir/saved/out.wav" &
     # The partial file shows beside the target while the save runs.
     partial=

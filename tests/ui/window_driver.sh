@@ -61,6 +61,22 @@ throughDialog() {
 openThroughDialog() { throughDialog 338 "Open File" "$1"; }
 saveThroughDialog() { throughDialog 418 "Save File" "$1"; }
 
+# Waits until every thread of the program has been idle for 0.3 s: a step (Open, Apply,
+# Save As) is done, and the window takes the next. Ends the test after 30 s.
+waitIdle() {
+  local quiet=0
+  for _ in $(seq 1 600); do
+    if grep -qv "^[0-9]* ([^)]*) [SIZ]" /proc/"$pid"/task/*/stat 2>/dev/null; then
+      quiet=0
+    else
+      quiet=$((quiet + 1))
+      [ "$quiet" -ge 6 ] && return 0
+    fi
+    sleep 0.05
+  done
+  echo "$1: the program was still working after 30 s"; kill -KILL "$pid"; exit 1
+}
+
 # Waits up to 10 s for the program to end; sets outcome to "status N", or to "still
 # running" (and kills it).
 waitForTheEnd() {

@@ -1,6 +1,7 @@
 // Opens a sound in the real window, as a user would through the Open dialog, picks
 // the Echo page and saves a picture of the window: window_screenshot IN.wav OUT.png
 #include "ui/main_window.h"
+#include "ui/step_runner.h"
 
 #include "file_dialog_driver.h"
 
@@ -23,6 +24,9 @@ int main(int argc, char* argv[]) {
         return 1;
     answerNextFileDialog(QString::fromLocal8Bit(argv[1]));
     window.findChild<QPushButton*>("pushButton_open")->click();
+    const auto* steps = window.findChild<StepRunner*>("stepRunner");
+    if (!QTest::qWaitFor([&] { return !steps->running(); }, 60000))
+        return 1;
     window.findChild<QRadioButton*>("radioButton_echo")->click();
     QTest::qWait(300);
     const QPixmap picture = window.screen()->grabWindow(window.winId());
