@@ -8,12 +8,8 @@
 #   close_during_step.sh WAVFX AUDIO_SERVER_SCRIPT
 set -euo pipefail
 wavfx=$1
-server_script=$2
-dir=$(mktemp -d)
-trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
-"$server_script" start "$dir/audio" >/dev/null
-export PULSE_SERVER=unix:$dir/audio/native
 source "$(dirname "$0")/window_driver.sh"
+startTestAudio "$2"
 # An hour of mono 16-bit silence, sparse: 1.27 GB as doubles.
 sparseWav "$dir/hour.wav" $((44100 * 3600))
 mkdir "$dir/saved"
@@ -23,15 +19,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   wavfx=$0 dir=$1 closer=$3
   source "$2"
 
-  # Sets took (ms) and outcome once the program has ended, at most 10 s after $1 (ns).
+  # Sets outcome, and took: the ms from $1 (ns) until the program ended.
   timeTheEnd() {
-    local polls=0
-    while kill -0 "$pid" 2>/dev/null && [ "$polls" -lt 1000 ]; do
-      sleep 0.01
-      polls=$((polls + 1))
-    done
-    took=$(( ($(date +%s%N) - $1) / 1000000 ))
     waitForTheEnd
+    took=$(( (ended - $1) / 1000000 ))
   }
   check() {
     local what=$1

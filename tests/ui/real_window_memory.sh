@@ -5,12 +5,8 @@
 #   real_window_memory.sh WAVFX AUDIO_SERVER_SCRIPT
 set -euo pipefail
 wavfx=$1
-server_script=$2
-dir=$(mktemp -d)
-trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
-"$server_script" start "$dir/audio" >/dev/null
-export PULSE_SERVER=unix:$dir/audio/native
 source "$(dirname "$0")/window_driver.sh"
+startTestAudio "$2"
 # An hour of mono 16-bit silence, sparse: 158,760,000 frames.
 sparseWav "$dir/hour.wav" $((44100 * 3600))
 

@@ -5,12 +5,8 @@
 #   save_signal.sh WAVFX AUDIO_SERVER_SCRIPT
 set -euo pipefail
 wavfx=$1
-server_script=$2
-dir=$(mktemp -d)
-trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
-"$server_script" start "$dir/audio" >/dev/null
-export PULSE_SERVER=unix:$dir/audio/native
 source "$(dirname "$0")/window_driver.sh"
+startTestAudio "$2"
 # Half an hour of mono 16-bit silence, sparse: its save writes 635 MB of doubles.
 sparseWav "$dir/long.wav" $((44100 * 1800))
 mkdir "$dir/saved"

@@ -1,6 +1,16 @@
 # Drives the real window on a display with xdotool, as a user would; sourced by the
 # real-window tests, which set wavfx (the program); sparseWav needs no display.
 
+# Makes dir, a new folder removed at exit, with a sound server of its own in it, which
+# the program reaches through PULSE_SERVER; $1 is the script that starts and stops it.
+startTestAudio() {
+  server_script=$1
+  dir=$(mktemp -d)
+  trap '"$server_script" stop "$dir/audio" >/dev/null; rm -rf "$dir"' EXIT
+  "$server_script" start "$dir/audio" >/dev/null
+  export PULSE_SERVER=unix:$dir/audio/native
+}
+
 # Writes a WAV file of $2 frames of mono 16-bit silence at 44100 Hz to $1, its data sparse.
 sparseWav() {
   python3 - "$1" "$2" <<'PY'
@@ -78,14 +88,15 @@ waitIdle() {
 }
 
 # Waits up to 10 s for the program to end; sets outcome to "status N", or to "still
-# running" (and kills it).
+# running" (and kills it), and ended to when it was seen to end (ns, as date +%s%N).
 waitForTheEnd() {
-  local tenths=0
-  while kill -0 "$pid" 2>/dev/null && [ "$tenths" -lt 100 ]; do
-    sleep 0.1
-    tenths=$((tenths + 1))
+  local polls=0
+  while kill -0 "$pid" 2>/dev/null && [ "$polls" -lt 1000 ]; do
+    sleep 0.01
+    polls=$((polls + 1))
   done
-  if [ "$tenths" -ge 100 ]; then
+  ended=$(date +%s%N)
+  if [ "$polls" -ge 1000 ]; then
     kill -KILL "$pid"
     wait "$pid" || true
     outcome="still running"
