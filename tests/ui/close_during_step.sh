@@ -41,16 +41,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   check "window closed during Open"
 
   startWavfx /dev/null
-  openThroughDialog "$dir/hour.wav"
-  waitIdle "Open"
-  saveThroughDialog "$dir/saved/out.wav" &
-  partial=
-  for _ in $(seq 1 1500); do
-    partial=$(find "$dir/saved" -name ".wavfx-*" -print -quit)
-    [ -n "$partial" ] && break
-    sleep 0.02
-  done
-  [ -n "$partial" ] || { echo "no partial file showed"; kill -KILL "$pid"; exit 1; }
+  startSaving "$dir/hour.wav" "$dir/saved/out.wav"
   start=$("$closer" "$window")
   timeTheEnd "$start"
   wait || true

@@ -17,17 +17,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   source "$2"
   for signal in TERM HUP; do
     startWavfx /dev/null
-    openThroughDialog "$dir/long.wav"
-    waitIdle "Open"
-    saveThroughDialog "$dir/saved/out.wav" &
-    # The partial file shows beside the target while the save runs.
-    partial=
-    for _ in $(seq 1 1500); do
-      partial=$(find "$dir/saved" -name ".wavfx-*" -print -quit)
-      [ -n "$partial" ] && break
-      sleep 0.02
-    done
-    [ -n "$partial" ] || { echo "SIG$signal: no partial file showed"; kill -KILL "$pid"; exit 1; }
+    startSaving "$dir/long.wav" "$dir/saved/out.wav"
     kill -"$signal" "$pid"
     waitForTheEnd
     wait || true

@@ -71,6 +71,21 @@ throughDialog() {
 openThroughDialog() { throughDialog 338 "Open File" "$1"; }
 saveThroughDialog() { throughDialog 418 "Save File" "$1"; }
 
+# Opens $1, waits for the Open to end, then starts Save As onto $2 (in the background)
+# and returns once its partial file shows beside $2; ends the test when none shows.
+startSaving() {
+  openThroughDialog "$1"
+  waitIdle "Open"
+  saveThroughDialog "$2" &
+  local partial=
+  for _ in $(seq 1 1500); do
+    partial=$(find "$(dirname "$2")" -name ".wavfx-*" -print -quit)
+    [ -n "$partial" ] && return 0
+    sleep 0.02
+  done
+  echo "no partial file showed beside $2"; kill -KILL "$pid"; exit 1
+}
+
 # Waits until every thread of the program has been idle for 0.3 s: a step (Open, Apply,
 # Save As) is done, and the window takes the next. Ends the test after 30 s.
 waitIdle() {
