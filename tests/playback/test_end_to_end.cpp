@@ -5,6 +5,7 @@
 #include "playback/playback.h"
 #include "playback/stream_control.h"
 #include "ui/main_window.h"
+#include "ui/step_runner.h"
 
 #include "file_dialog_driver.h"
 #include "fixtures.h"
@@ -157,9 +158,15 @@ class TestPlaybackEndToEnd : public QObject {
         return path;
     }
 
+    // Waits until the window's step (Open, Apply) has ended and its result shows.
+    static void settle(MainWindow& window) {
+        const auto* steps = window.findChild<StepRunner*>("stepRunner");
+        QVERIFY(QTest::qWaitFor([&] { return !steps->running(); }, 60000));
+    }
     static void openThroughButton(MainWindow& window, const QString& path) {
         answerNextFileDialog(path);
         window.findChild<QPushButton*>("pushButton_open")->click();
+        settle(window);
     }
 
     // Where the sound starts in a capture: its first sample that is not silence.
@@ -186,6 +193,7 @@ class TestPlaybackEndToEnd : public QObject {
         openThroughButton(window, path);
         window.findChild<QRadioButton*>("radioButton_reverse")->click();
         window.findChild<QPushButton*>("pushButton_apply")->click();
+        settle(window);
         const Samples expected = reverse(vsamps);
         QCOMPARE(veffect.current().size(), 1000u);
 
