@@ -53,8 +53,9 @@ class InputSound {
 
     std::uint64_t frames() const { return frames_; }
     std::size_t channels() const { return channels_; }
-    // The file's own header.
+    // The file's own header, and its channels' speaker positions where it gives them.
     const SF_INFO& info() const { return info_; }
+    std::optional<std::uint32_t> channelMask() const { return channelMask_; }
     // Reads frames [from, from + count), which must lie within frames(), channels()
     // values a frame; throws wav::ReadFailed when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
@@ -95,6 +96,7 @@ class InputSound {
     std::optional<std::vector<StatsSummary>> measuredWhileDecoding_;
     std::vector<double> scratch_; // frames skipped, or interleaved before they are mixed
     SF_INFO info_{};
+    std::optional<std::uint32_t> channelMask_;
     std::size_t channels_ = 1;
     std::uint64_t frames_ = 0;
 };

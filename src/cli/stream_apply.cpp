@@ -146,14 +146,16 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                          {!command.asWindow, measuringFor(effect.measure), !command.asWindow,
                           effect.reading, takeTheCount});
         SF_INFO format = wav::savedFileInfo(0);
+        std::optional<std::uint32_t> channelMask;
         if (!command.asWindow) {
-            const wav::FormatChoice choice =
-                wav::chooseOutputFormat(output, sound.info(), command.encoding);
+            const wav::FormatChoice choice = wav::chooseOutputFormat(
+                output, sound.info(), command.encoding, sound.channelMask());
             if (!choice.refusal.empty()) {
                 report.fail("write", output, choice.refusal, 2);
                 return report;
             }
             format = choice.info;
+            channelMask = choice.channelMask;
         }
         // A pass that measures the file is the first half of the work, writing the second.
         bool measuredInAPass = false;
@@ -199,7 +201,7 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
             wav::openWriter(output, format, length, watch.partialFile,
                             command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
                             // A result that replaces its input is its one copy.
-                            command.sync || wav::sameFile(input, output));
+                            command.sync || wav::sameFile(input, output), channelMask);
         std::vector<double> planar(runs.size() > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels,
                                     blockFrames ? (length + blockFrames - 1) / blockFrames : 0);

@@ -1,5 +1,7 @@
 #include "wav/output_format.h"
 
+#include "wav/channel_mask.h"
+
 #include "wav/format_table.h"
 #include "wav/sample_coding.h"
 #include "wav/saved_format.h"
@@ -74,8 +76,10 @@ bool holds(int container, int encoding, int channels, int rate) {
     return sf_format_check(&info) == SF_TRUE;
 }
 
-FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
-                                std::optional<int> encoding) {
+namespace {
+
+FormatChoice chooseContainerAndEncoding(const std::string& output, const SF_INFO& input,
+                                        std::optional<int> encoding) {
     const bool stream = writtenInPlace(output);
     const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
     const int inputEncoding = input.format & SF_FORMAT_SUBMASK;
@@ -136,6 +140,31 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
         return choice;
     }
     choice.info.format = container | chosen;
+    return choice;
+}
+
+} // namespace
+
+FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
+                                std::optional<int> encoding,
+                                std::optional<std::uint32_t> inputMask) {
+    FormatChoice choice = chooseContainerAndEncoding(output, input, encoding);
+    const int container = choice.info.format & SF_FORMAT_TYPEMASK;
+    const int chosen = choice.info.format & SF_FORMAT_SUBMASK;
+    if (!choice.refusal.empty() || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX))
+        return choice;
+    const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
+    const SampleCoding coding = sampleCodingOf(chosen);
+    const bool extensible =
+        inputContainer == SF_FORMAT_WAVEX ||
+        (inputContainer != SF_FORMAT_WAV &&
+         (input.channels > 2 || (coding.kind == SampleCoding::Kind::Integer && coding.bits > 16)));
+    if (extensible && holds(SF_FORMAT_WAVEX, chosen, input.channels, input.samplerate)) {
+        choice.info.format = SF_FORMAT_WAVEX | chosen;
+        choice.channelMask = inputContainer == SF_FORMAT_WAVEX && inputMask
+                                 ? *inputMask
+                                 : defaultChannelMask(input.channels);
+    }
     return choice;
 }
 

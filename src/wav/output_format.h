@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,8 @@ namespace wav {
 struct FormatChoice {
     SF_INFO info{};      // format, channels and rate of the result
     std::string refusal; // why the encoding asked for cannot be written there
+    // The speaker positions of an extensible WAV's channels (its channel mask).
+    std::optional<std::uint32_t> channelMask;
 };
 
 // The input's channels and rate, in
@@ -23,8 +26,13 @@ struct FormatChoice {
 //   kept as it is (PCM, float, µ-law, A-law) and the container holds it; else the first
 //   the container holds of the candidates listed in chooseOutputFormat, the lossless
 //   encoding of what the input's decodes to first.
+// A WAV result is extensible, with its input's channel mask, where the input was one; a
+// WAV result of another container's input is extensible where the convention asks for
+// it (more than two channels, or integers of more than 16 bits), with the mask
+// libsndfile gives that many channels.
 FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
-                                std::optional<int> encoding);
+                                std::optional<int> encoding,
+                                std::optional<std::uint32_t> inputMask = std::nullopt);
 
 // Why a result cannot be written under `output`'s name: its extension names no container
 // that is written. Empty for a name without an extension or with one that names one.

@@ -1,5 +1,6 @@
 #include "wav/reader.h"
 
+#include "wav/channel_mask.h"
 #include "wav/cut_claims.h"
 #include "wav/file_io.h"
 #include "wav/quiet_decoders.h"
@@ -93,6 +94,7 @@ Reader::Reader(const std::string& path) {
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
     if (file_) {
         info_ = info;
+        channelMask_ = readChannelMask(fd_.get());
     } else {
         error_ = openFailure(sf_error(nullptr), S_ISREG(st.st_mode));
         // libsndfile closes the descriptor itself when some formats fail to open, though

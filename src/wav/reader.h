@@ -39,6 +39,9 @@ class Reader {
     const Failure& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
+    // The speaker positions of its channels, where its header gives them (an extensible
+    // WAV's channel mask).
+    std::optional<std::uint32_t> channelMask() const { return channelMask_; }
     // The frames the header claims; none when it leaves the length open. For a file of
     // plain samples cut short, libsndfile counts the frames the file holds; the header's
     // claim is then taken from what it noted of the header.
@@ -110,11 +113,12 @@ class Reader {
     std::unique_ptr<FlacFrames> flac_; // FLAC's frames, decoded past damage
     Failure error_;
     std::optional<std::uint64_t> cutClaim_; // the header's claim, of a file cut short
-    std::optional<std::uint64_t> held_;     // the frames its data holds, where fewer than
-                                            // libsndfile's count
-    std::uint64_t unreadBytes_ = 0;         // after a data chunk that says it is empty
-    bool pcm16_ = false;                    // read through readShortFrames
-    bool chatty_ = false;                   // its decoder prints on standard error (MP3)
+    std::optional<std::uint32_t> channelMask_;
+    std::optional<std::uint64_t> held_; // the frames its data holds, where fewer than
+                                        // libsndfile's count
+    std::uint64_t unreadBytes_ = 0;     // after a data chunk that says it is empty
+    bool pcm16_ = false;                // read through readShortFrames
+    bool chatty_ = false;               // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;
     // Where the next frame read comes from, and the frames [countedFrom_, countedTo_)
     // whose samples have been looked at for ones that are not finite: one span, grown

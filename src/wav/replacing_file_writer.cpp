@@ -1,5 +1,6 @@
 #include "wav/replacing_file_writer.h"
 
+#include "wav/channel_mask.h"
 #include "wav/empty_flac.h"
 #include "wav/file_io.h"
 #include "wav/saved_format.h"
@@ -30,9 +31,10 @@ mode_t newFileMode() {
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
                                          std::uint64_t frames, const struct stat* existing,
                                          const PartialFileAnnouncer& announce, bool keepExisting,
-                                         bool flushReplaced)
+                                         bool flushReplaced,
+                                         std::optional<std::uint32_t> channelMask)
     : Writer(format, frames), format_(format), target_(path), replacing_(existing != nullptr),
-      keepExisting_(keepExisting), flushReplaced_(flushReplaced) {
+      keepExisting_(keepExisting), flushReplaced_(flushReplaced), channelMask_(channelMask) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -164,6 +166,12 @@ Failure ReplacingFileWriter::commit() {
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
+    // libsndfile writes a mask of its own for the channel count, where a channel map it
+    // has no way to give (none, 0) or one of its own would otherwise go.
+    if (error().empty() && channelMask_ &&
+        (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX &&
+        !writeChannelMask(fd_.get(), *channelMask_))
+        fail("cannot write its channel mask");
     struct stat written {};
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
         ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {

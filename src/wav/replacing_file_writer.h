@@ -6,6 +6,7 @@
 #include "wav/writer.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -27,7 +28,8 @@ class ReplacingFileWriter : public Writer {
     // disk before the rename.
     ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
                         const struct stat* existing, const PartialFileAnnouncer& announce,
-                        bool keepExisting = false, bool flushReplaced = true);
+                        bool keepExisting = false, bool flushReplaced = true,
+                        std::optional<std::uint32_t> channelMask = std::nullopt);
     ~ReplacingFileWriter() override;
 
     Failure commit() override;
@@ -44,6 +46,7 @@ class ReplacingFileWriter : public Writer {
     bool replacing_;    // an existing file: the new data is flushed before the rename
     bool keepExisting_;
     bool flushReplaced_;
+    std::optional<std::uint32_t> channelMask_; // an extensible WAV's, put in on completion
     FileDescriptor fd_;
     SndFile file_;
     std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every core

@@ -3,6 +3,8 @@
 #include "wav/sample_coding.h"
 #include "wav/samples.h"
 
+#include <iterator>
+
 namespace wav {
 
 namespace {
@@ -35,7 +37,9 @@ void putTag(std::vector<unsigned char>& out, const char* tag) {
 SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames) {
     const std::uint64_t dataBytes =
         frames * std::uint64_t(info.channels) * bytesPerSample(info.format);
-    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && dataBytes > kMaxWavDataBytes)
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    if ((container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX) &&
+        dataBytes > kMaxWavDataBytes)
         info.format = SF_FORMAT_RF64 | (info.format & SF_FORMAT_SUBMASK);
     return info;
 }
@@ -56,21 +60,24 @@ bool streamEncoding(int format) {
 
 // As libsndfile writes a WAV file: PCM with a 16-byte format chunk; floats, µ-law and
 // A-law with an 18-byte one and a fact chunk holding the frame count, which RF64 keeps in
-// its ds64.
-std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames) {
+// its ds64; an extensible WAV with a 40-byte one, its channel mask and its encoding's
+// GUID, and a fact chunk.
+std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames,
+                                        std::uint32_t channelMask) {
     const auto bytes = std::uint32_t(bytesPerSample(info.format));
     const auto channels = std::uint32_t(info.channels);
     const auto rate = std::uint32_t(info.samplerate);
     const bool floats = sampleCodingOf(info.format).kind != SampleCoding::Kind::Integer;
+    const bool extensible = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX;
     const bool extended = floats || g711(info.format);
     const std::uint64_t dataBytes = frames * channels * bytes;
     const bool rf64 = (withRoomFor(info, frames).format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
-    const std::uint32_t fmtBytes = extended ? 18 : 16;
-    const bool fact = extended && !rf64;
+    const std::uint32_t fmtBytes = extensible ? 40 : extended ? 18 : 16;
+    const bool fact = (extensible || extended) && !rf64;
     // After the RIFF size field: the WAVE tag, ds64 or fact, fmt and the data chunk's header.
     const std::uint64_t headerBytes = 4 + (rf64 ? 36 : 0) + (8 + fmtBytes) + (fact ? 12 : 0) + 8;
     std::vector<unsigned char> h;
-    h.reserve(96);
+    h.reserve(112);
     putTag(h, rf64 ? "RF64" : "RIFF");
     putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(headerBytes + dataBytes));
     putTag(h, "WAVE");
@@ -86,17 +93,28 @@ std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frame
     putLittleEndian<std::uint32_t>(h, fmtBytes);
     const int encoding = info.format & SF_FORMAT_SUBMASK;
     // IEEE float, µ-law, A-law or PCM
-    putLittleEndian<std::uint16_t>(h, floats                       ? 3
-                                      : encoding == SF_FORMAT_ULAW ? 7
-                                      : encoding == SF_FORMAT_ALAW ? 6
-                                                                   : 1);
+    const std::uint16_t tag = floats                       ? 3
+                              : encoding == SF_FORMAT_ULAW ? 7
+                              : encoding == SF_FORMAT_ALAW ? 6
+                                                           : 1;
+    putLittleEndian<std::uint16_t>(h, extensible ? 0xFFFE : tag);
     putLittleEndian<std::uint16_t>(h, std::uint16_t(channels));
     putLittleEndian<std::uint32_t>(h, rate);
     putLittleEndian<std::uint32_t>(h, rate * channels * bytes);
     putLittleEndian<std::uint16_t>(h, std::uint16_t(channels * bytes));
     putLittleEndian<std::uint16_t>(h, std::uint16_t(8 * bytes));
-    if (extended)
+    if (extensible) {
+        putLittleEndian<std::uint16_t>(h, 22);
+        putLittleEndian<std::uint16_t>(h, std::uint16_t(8 * bytes)); // every bit holds
+        putLittleEndian<std::uint32_t>(h, channelMask);
+        // The encoding's GUID: its format tag, then the fixed part of KSDATAFORMAT.
+        putLittleEndian<std::uint16_t>(h, tag);
+        const unsigned char rest[] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        h.insert(h.end(), std::begin(rest), std::end(rest));
+    } else if (extended) {
         putLittleEndian<std::uint16_t>(h, 0);
+    }
     if (fact) {
         putTag(h, "fact");
         putLittleEndian<std::uint32_t>(h, 4);

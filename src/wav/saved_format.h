@@ -13,7 +13,8 @@ namespace wav {
 // describe.
 SF_INFO savedFileInfo(std::uint64_t samples);
 
-// `info` with room for `frames`: a WAV whose data would pass 4 GiB becomes RF64.
+// `info` with room for `frames`: a WAV (extensible or not) whose data would pass 4 GiB
+// becomes RF64.
 SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames);
 
 // Whether samples of this encoding can be written to a WAV stream (PCM of 8 to 32 bits,
@@ -21,7 +22,9 @@ SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames);
 bool streamEncoding(int format);
 
 // The bytes before the samples of a WAV or RF64 file of `frames` frames in a stream
-// encoding, for writing it to a stream that cannot go back to complete a header.
-std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames);
+// encoding, for writing it to a stream that cannot go back to complete a header; an
+// extensible WAV's carry `channelMask`.
+std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames,
+                                        std::uint32_t channelMask = 0);
 
 } // namespace wav

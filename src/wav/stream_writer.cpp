@@ -36,7 +36,8 @@ template <std::size_t Bytes> void putLow(unsigned char* to, std::uint32_t value)
 
 } // namespace
 
-StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames)
+StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
+                           std::uint32_t channelMask)
     : Writer(info, frames), fd_(STDOUT_FILENO) {
     if (!streamEncoding(info.format)) {
         fail("a stream is written as WAV in PCM or floats only");
@@ -60,7 +61,7 @@ StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::ui
             return;
         }
     }
-    const std::vector<unsigned char> header = streamHeader(info, frames);
+    const std::vector<unsigned char> header = streamHeader(info, frames, channelMask);
     writeBytes(header.data(), header.size());
 }
 

@@ -10,10 +10,12 @@ namespace wav {
 
 // Writes standard output ("-"), a pipe or a device in place, as the samples come, as a
 // WAV (or RF64) file in a stream encoding (see streamEncoding). Nothing can go back to
-// complete the header, so it is written whole first, from the promised length.
+// complete the header, so it is written whole first, from the promised length; an
+// extensible WAV's carries `channelMask`.
 class StreamWriter : public Writer {
   public:
-    StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames);
+    StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
+                 std::uint32_t channelMask = 0);
 
     Failure commit() override;
 

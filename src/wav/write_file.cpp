@@ -33,21 +33,22 @@ bool writtenInPlace(const std::string& path) {
 
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce,
-                                   Existing keeping, bool flushReplaced) {
+                                   Existing keeping, bool flushReplaced,
+                                   std::optional<std::uint32_t> channelMask) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
     struct stat link {};
     if (keeping == Existing::Keep && !isStandardStream(path) && ::lstat(path.c_str(), &link) == 0)
         return std::make_unique<RefusedWriter>("it exists");
     if (isStandardStream(path))
-        return std::make_unique<StreamWriter>(path, info, frames);
+        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0));
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return std::make_unique<StreamWriter>(path, info, frames);
+        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0));
     return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr,
-                                                 announce, keeping == Existing::Keep,
-                                                 flushReplaced);
+                                                 announce, keeping == Existing::Keep, flushReplaced,
+                                                 channelMask);
 }
 
 Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace wav {
@@ -23,11 +24,12 @@ enum class Existing { Replace, Keep };
 // before it makes it); in place, header first, where writtenInPlace (StreamWriter).
 // `flushReplaced`: a file that replaces another is flushed to disk before the rename, so
 // that a power cut cannot leave neither (the window, as editors do); without it the
-// replacement is left to the system, as coreutils and SoX leave it.
+// replacement is left to the system, as coreutils and SoX leave it. `channelMask`: the
+// speaker positions an extensible WAV's channels stand at.
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce = {},
-                                   Existing existing = Existing::Replace,
-                                   bool flushReplaced = true);
+                                   Existing existing = Existing::Replace, bool flushReplaced = true,
+                                   std::optional<std::uint32_t> channelMask = std::nullopt);
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

@@ -34,10 +34,6 @@ class CliConventions : public testing::Test {
     }
     QString in() const { return QString::fromStdString(input_); }
     QString file(const std::string& name) const { return QString::fromStdString(dir_.file(name)); }
-    static std::string contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     static QJsonObject object(const QString& line) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
@@ -108,7 +104,7 @@ TEST_F(CliConventions, NoClobberKeepsWhatExists) {
     for (const char* flag : {"-n", "--no-clobber"}) {
         const Outcome r = cli({"apply", "reverse", flag, in(), QString::fromStdString(kept)});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
-        EXPECT_EQ(contents(kept), "the user's work");
+        EXPECT_EQ(fixtures::bytesOf(kept), "the user's work");
         EXPECT_EQ(lines(r.err), QStringList{"wavfx-cli: warning: '" + QString::fromStdString(kept) +
                                             "' exists; left as it is (--no-clobber)"});
     }
@@ -122,7 +118,7 @@ TEST_F(CliConventions, NoClobberKeepsWhatExists) {
     const Outcome r = cli(
         {"apply", "reverse", "-n", "--out-dir", file("out"), in(), QString::fromStdString(other)});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(contents(dir_.file("out/in.wav")), "the user's work");
+    EXPECT_EQ(fixtures::bytesOf(dir_.file("out/in.wav")), "the user's work");
     EXPECT_TRUE(std::filesystem::exists(dir_.file("out/other.wav")));
     EXPECT_TRUE(lines(r.err).contains("wavfx-cli: 1 of 2 files done, 1 skipped, 0 failed"))
         << r.err.toStdString();

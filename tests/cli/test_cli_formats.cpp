@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using fixtures::bits;
 using namespace cli_runner;
@@ -202,7 +204,7 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         {{"c.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 96000},
          "c.wav",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         SF_FORMAT_WAVEX | SF_FORMAT_PCM_24,
          nullptr},
         {{"d.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 44100},
          "d.wav",
@@ -257,7 +259,7 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         {{"n.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000},
          "-",
          {},
-         SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+         SF_FORMAT_WAVEX | SF_FORMAT_PCM_24,
          nullptr},
         {{"o.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100},
          "-",
@@ -316,6 +318,106 @@ TEST_F(CliFormats, TheFormatOfTheResult) {
         SF_INFO read{};
         EXPECT_EQ(result.size(), fixtures::framesOf(path, read).size())
             << "frames as the input decodes";
+    }
+}
+
+// The format tag of a WAV file's format chunk, and its channel mask when it is extensible
+// (0xFFFE), read from the bytes.
+struct WavLayout {
+    int tag = 0;
+    std::optional<std::uint32_t> mask;
+};
+WavLayout layoutOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> b(4096);
+    file.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
+    b.resize(std::size_t(file.gcount()));
+    const auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | b[at + std::size_t(i)];
+        return v;
+    };
+    for (std::size_t at = 12; at + 8 <= b.size(); at += 8 + le(at + 4, 4) + (le(at + 4, 4) & 1)) {
+        if (std::memcmp(&b[at], "fmt ", 4) != 0)
+            continue;
+        WavLayout layout{int(le(at + 8, 2)), std::nullopt};
+        if (layout.tag == 0xFFFE)
+            layout.mask = le(at + 8 + 20, 4);
+        return layout;
+    }
+    return {};
+}
+
+// An extensible WAV of 16-bit noise with the channel mask given, byte by byte, as other
+// tools write one.
+std::string writeExtensible(const std::string& path, int channels, std::uint32_t mask) {
+    const std::uint32_t frames = 2000, block = std::uint32_t(channels) * 2;
+    std::vector<unsigned char> h;
+    const auto put = [&h](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    const auto tag = [&h](const char* t) { h.insert(h.end(), t, t + 4); };
+    tag("RIFF");
+    put(4 + 48 + 8 + frames * block, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(40, 4);
+    put(0xFFFE, 2), put(std::uint32_t(channels), 2), put(44100, 4), put(44100 * block, 4);
+    put(block, 2), put(16, 2), put(22, 2), put(16, 2), put(mask, 4);
+    for (const unsigned char byte : {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                     0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
+        h.push_back(byte);
+    tag("data");
+    put(frames * block, 4);
+    for (std::uint32_t i = 0; i < frames * std::uint32_t(channels); ++i)
+        put(std::uint32_t(std::int16_t((i * 2654435761u) >> 16)), 2);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(h.data()), std::streamsize(h.size()));
+    return path;
+}
+
+// A WAV result keeps where its input's channels stand: an extensible input's channel
+// mask, whatever it is (5.1 with side channels 0x60F, 0x603, none at all 0); and from
+// another container it is extensible where the convention asks for it (more than two
+// channels, or more than 16 bits), with the usual mask for that many channels, as SoX
+// writes it. A plain WAV stays plain. Written to standard output, the same bytes.
+TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
+    struct Case {
+        std::string input;
+        int tag;
+        std::optional<std::uint32_t> mask;
+    };
+    const Case cases[] = {
+        {writeExtensible(dir_.file("side-5.1.wav"), 6, 0x60F), 0xFFFE, 0x60F},
+        {writeExtensible(dir_.file("quad-sides.wav"), 4, 0x603), 0xFFFE, 0x603},
+        {writeExtensible(dir_.file("no-positions.wav"), 2, 0), 0xFFFE, 0},
+        {make({"six.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 6, 48000}, 2000), 0xFFFE, 0x3F},
+        {make({"deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000}, 2000), 0xFFFE, 0x3},
+        {make({"three.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 3, 44100}, 2000), 0xFFFE, 0},
+        {make({"cd.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100}, 2000), 1, std::nullopt},
+        {make({"plain-six.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6, 44100}, 2000), 1,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string out = dir_.file("result.wav"), streamed = dir_.file("streamed.wav");
+        for (const char* effect : {"reverse", "amplify"}) {
+            ASSERT_EQ(
+                cli({"apply", effect, QString::fromStdString(c.input), QString::fromStdString(out)})
+                    .status,
+                0);
+            const WavLayout layout = layoutOf(out);
+            EXPECT_EQ(layout.tag, c.tag) << effect;
+            EXPECT_EQ(layout.mask, c.mask) << effect;
+            ASSERT_EQ(shell("exec \"$0\" \"$@\" > '" + QString::fromStdString(streamed) + "'",
+                            {"apply", effect, QString::fromStdString(c.input), "-"})
+                          .status,
+                      0);
+            EXPECT_TRUE(fixtures::bytesOf(streamed) == fixtures::bytesOf(out))
+                << effect << ": standard output differs from the file";
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -65,6 +67,12 @@ inline std::vector<double> framesOf(const std::string& path, SF_INFO& info) {
 
 // An RF64 file of 16-bit mono samples whose data is `dataBytes` of zeros, written
 // sparse: a sound far larger than memory that takes no room on disk.
+// A file's bytes, whole.
+inline std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 inline bool writeSparseRf64(const std::string& path, std::uint64_t dataBytes) {
     std::vector<unsigned char> h;
     auto put = [&h](std::uint64_t value, int bytes) {
