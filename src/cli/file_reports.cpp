@@ -83,6 +83,8 @@ void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader
     out << "{\"file\":" << jsonString(file)
         << ",\"frames\":" << (known ? std::to_string(info.frames) : std::string("null"))
         << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels
+        << ",\"channel_mask\":"
+        << (reader.channelMask() ? std::to_string(*reader.channelMask()) : std::string("null"))
         << ",\"format\":" << info.format << ",\"container\":" << jsonName(constantName(major))
         << ",\"container_name\":"
         << jsonString(libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major))

@@ -382,7 +382,8 @@ std::string writeExtensible(const std::string& path, int channels, std::uint32_t
 // mask, whatever it is (5.1 with side channels 0x60F, 0x603, none at all 0); and from
 // another container it is extensible where the convention asks for it (more than two
 // channels, or more than 16 bits), with the usual mask for that many channels, as SoX
-// writes it. A plain WAV stays plain. Written to standard output, the same bytes.
+// writes it. A plain WAV stays plain. Written to standard output, the same bytes; and
+// info --json says so.
 TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
     struct Case {
         std::string input;
@@ -418,6 +419,13 @@ TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
             EXPECT_TRUE(fixtures::bytesOf(streamed) == fixtures::bytesOf(out))
                 << effect << ": standard output differs from the file";
         }
+        // info --json says where the channels of the result, and of the input, stand.
+        const QString said =
+            "\"channel_mask\":" + (c.mask ? QString::number(*c.mask) : QString("null")) + ",";
+        EXPECT_TRUE(cli({"info", "--json", QString::fromStdString(out)}).out.contains(said));
+        if (c.input.size() > 4 && c.input.substr(c.input.size() - 4) == ".wav" && c.mask)
+            EXPECT_TRUE(
+                cli({"info", "--json", QString::fromStdString(c.input)}).out.contains(said));
     }
 }
 
