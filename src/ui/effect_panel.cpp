@@ -110,7 +110,11 @@ void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
 
 void MainWindow::on_pushButton_apply_clicked() {
     const auto page = std::size_t(form->stackedWidget->currentIndex());
-    if (steps->running() || page >= effectHandlers().size())
+    if (steps->running()) {
+        steps->showNow();
+        return;
+    }
+    if (page >= effectHandlers().size())
         return;
     const QList<QRadioButton*> effects = form->groupBox->findChildren<QRadioButton*>();
     const auto chosen = std::find_if(effects.begin(), effects.end(),

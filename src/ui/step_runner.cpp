@@ -70,9 +70,17 @@ void StepRunner::cancel() {
         stopping_ = true;
 }
 
+void StepRunner::showNow() {
+    if (running())
+        showLine();
+}
+
 void StepRunner::showProgress() {
-    if (running_.elapsed() < showAfter.count())
-        return;
+    if (running_.elapsed() >= showAfter.count() || !shown_.isEmpty())
+        showLine();
+}
+
+void StepRunner::showLine() {
     shown_ = QStringLiteral("%1: %2%").arg(what_).arg(permille_.load() / 10);
     bar_->showMessage(shown_);
     cancelButton_->show();

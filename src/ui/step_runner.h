@@ -40,6 +40,9 @@ class StepRunner : public QObject {
     bool running() const { return worker_.joinable(); }
     // Stops the running step at its next report; the status bar says it was cancelled.
     void cancel();
+    // Shows the running step's line and its Cancel at once, however long it has run: the
+    // user asked for something else meanwhile, which does not happen.
+    void showNow();
 
     // How long a step runs before its line shows.
     static std::chrono::milliseconds showAfter;
@@ -50,6 +53,7 @@ class StepRunner : public QObject {
 
   private:
     void showProgress();
+    void showLine();
     void end();
 
     QStatusBar* bar_;

@@ -854,7 +854,8 @@ class TestMainWindow : public QObject {
     // While a long step runs (here Open), the window runs its event loop and takes the
     // user's input at once: a click on Stop given 0.1 s into the step is taken within
     // 0.2 s and stops the sound, and Apply (of Random snips, which would show its length),
-    // clicked three times meanwhile, runs no step of its own, then or later.
+    // clicked three times meanwhile, runs no step of its own, then or later: the status
+    // bar shows what runs instead, with its Cancel.
     void theWindowAnswersDuringALongStep() {
         openThroughButton(longSound);
         get<QRadioButton>("radioButton_randomsnips")->click();
@@ -875,11 +876,17 @@ class TestMainWindow : public QObject {
         } watch;
         watch.released = [&] { stopTaken = clock.elapsed(); };
         get<QPushButton>("pushButton_stop")->installEventFilter(&watch);
+        QString said;
+        bool cancelShown = false;
         QTimer::singleShot(100, [&] {
             stopPosted = clock.elapsed();
             postClick(get<QPushButton>("pushButton_stop"));
             for (int i = 0; i < 3; ++i)
                 postClick(get<QPushButton>("pushButton_apply"));
+            // What the window says of the clicks on Apply: the step that runs, and its Cancel.
+            QCoreApplication::sendPostedEvents();
+            said = window->statusBar()->currentMessage();
+            cancelShown = !get<QPushButton>("pushButton_cancelStep")->isHidden();
         });
         clock.start();
         openThroughButton(path);
@@ -896,6 +903,7 @@ class TestMainWindow : public QObject {
         const std::uint64_t played = playPos.load();
         QTest::qWait(200);
         QCOMPARE(playPos.load(), played);
+        QVERIFY2(said.startsWith("Opening " + path + ": ") && cancelShown, qPrintable(said));
         // No Apply ran: no length was shown, and the processed samples are the samples
         // as read.
         QCOMPARE(text("label_secondsval"), seconds);
