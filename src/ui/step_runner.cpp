@@ -23,10 +23,11 @@ StepRunner::StepRunner(QStatusBar* bar) : QObject(bar), bar_(bar) {
 
 StepRunner::~StepRunner() {
     stopping_ = true;
-    if (worker_.joinable())
-        worker_.join();
-    if (running_.isValid())
-        stepProgress = nullptr;
+    if (!worker_.joinable())
+        return;
+    worker_.join();
+    stepProgress = nullptr;
+    QApplication::restoreOverrideCursor();
 }
 
 bool StepRunner::start(const QString& what, Work work) {

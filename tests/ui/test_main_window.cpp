@@ -12,6 +12,7 @@
 #include "fixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -961,6 +962,8 @@ class TestMainWindow : public QObject {
         clock.start();
         window.reset();
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Nor does its busy cursor stay.
+        QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QFile::exists(target));
         QCOMPARE(QDir(dir.path()).entryList({".wavfx-*"}, QDir::Files | QDir::Hidden),
                  QStringList());
