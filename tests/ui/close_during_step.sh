@@ -3,11 +3,12 @@
 #  - its window closed (as a window manager's close button asks) during Open, and
 #    during Save As, while the partial file shows beside the target;
 #  - Quit clicked during Apply of Change speed at 0.5;
-# each time it ends within a second, with status 0, and leaves no file of the step:
-# neither the partial file nor the target.
-#   close_during_step.sh WAVFX AUDIO_SERVER_SCRIPT
+# each time it ends within a second (BOUND_MS), with status 0, and leaves no file of the
+# step: neither the partial file nor the target.
+#   close_during_step.sh WAVFX AUDIO_SERVER_SCRIPT [BOUND_MS]
 set -euo pipefail
 wavfx=$1
+bound=${3:-1000}
 source "$(dirname "$0")/window_driver.sh"
 startTestAudio "$2"
 # An hour of mono 16-bit silence, sparse: 1.27 GB as doubles.
@@ -16,7 +17,7 @@ mkdir "$dir/saved"
 
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
-  wavfx=$0 dir=$1 closer=$3
+  wavfx=$0 dir=$1 closer=$3 bound=$4
   source "$2"
 
   # Sets outcome, and took: the ms from $1 (ns) until the program ended.
@@ -27,7 +28,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   check() {
     local what=$1
     [ "$outcome" = "status 0" ] || { echo "$what: $outcome"; exit 1; }
-    [ "$took" -le 1000 ] || { echo "$what: the program ended $took ms later"; exit 1; }
+    [ "$took" -le "$bound" ] || { echo "$what: the program ended $took ms later"; exit 1; }
     left=$(find "$dir/saved" -mindepth 1)
     [ -z "$left" ] || { echo "$what: left $left"; exit 1; }
     echo "$what: ended after $took ms, $outcome, no file left"
@@ -60,4 +61,5 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   click 726 538
   timeTheEnd "$start"
   check "Quit during Apply of Change speed 0.5"
-' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh" "$(cd "$(dirname "$0")" && pwd)/close_window.py"
+' "$wavfx" "$dir" "$(dirname "$0")/window_driver.sh" "$(cd "$(dirname "$0")" && pwd)/close_window.py" \
+  "$bound"

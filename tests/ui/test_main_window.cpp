@@ -48,6 +48,10 @@
 
 using fixtures::values;
 
+// How many times slower than the optimised build this one may take its steps: the
+// sanitizer build checks the memory, the optimised build the time.
+constexpr int kSlower = WAVFX_SLOWER;
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -879,22 +883,32 @@ class TestMainWindow : public QObject {
         get<QPushButton>("pushButton_stop")->installEventFilter(&watch);
         QString said;
         bool cancelShown = false;
-        QTimer::singleShot(100, [&] {
-            stopPosted = clock.elapsed();
-            postClick(get<QPushButton>("pushButton_stop"));
-            for (int i = 0; i < 3; ++i)
-                postClick(get<QPushButton>("pushButton_apply"));
-            // What the window says of the clicks on Apply: the step that runs, and its Cancel.
-            QCoreApplication::sendPostedEvents();
-            said = window->statusBar()->currentMessage();
-            cancelShown = !get<QPushButton>("pushButton_cancelStep")->isHidden();
+        // The clicks come 0.1 s after the step starts, once its dialog has gone.
+        QTimer started;
+        connect(&started, &QTimer::timeout, [&] {
+            if (!steps()->running())
+                return;
+            started.stop();
+            clock.start();
+            QTimer::singleShot(100, [&] {
+                stopPosted = clock.elapsed();
+                postClick(get<QPushButton>("pushButton_stop"));
+                for (int i = 0; i < 3; ++i)
+                    postClick(get<QPushButton>("pushButton_apply"));
+                // What the window says of the clicks on Apply: the step that runs, and its
+                // Cancel.
+                QCoreApplication::sendPostedEvents();
+                said = window->statusBar()->currentMessage();
+                cancelShown = !get<QPushButton>("pushButton_cancelStep")->isHidden();
+            });
         });
-        clock.start();
+        started.start(1);
         openThroughButton(path);
         const qint64 opened = clock.elapsed();
         QTest::qWait(300);
         QCOMPARE(vsamps.size(), std::size_t(150'000'000));
-        QVERIFY2(stopPosted >= 0 && stopPosted <= 350 && stopTaken - stopPosted <= 200,
+        QVERIFY2(stopPosted >= 0 && stopPosted <= 100 + 250 * kSlower &&
+                     stopTaken - stopPosted <= 200 * kSlower,
                  qPrintable(QString("in a step of %1 ms, Stop was clicked after %2 ms (due at "
                                     "100) and taken %3 ms later")
                                 .arg(opened)
@@ -927,7 +941,8 @@ class TestMainWindow : public QObject {
             clock.start();
             cancel->click();
             settle();
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 1000 * kSlower,
+                     qPrintable(QString::number(clock.elapsed())));
             QCOMPARE(window->statusBar()->currentMessage(), what + ": cancelled");
         };
         const QString target = dir.filePath("cancelled.wav");
@@ -961,7 +976,7 @@ class TestMainWindow : public QObject {
         QElapsedTimer clock;
         clock.start();
         window.reset();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000 * kSlower, qPrintable(QString::number(clock.elapsed())));
         // Nor does its busy cursor stay.
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!QFile::exists(target));
