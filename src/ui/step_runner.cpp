@@ -83,8 +83,8 @@ void StepRunner::showProgress() {
 
 void StepRunner::showLine() {
     shown_ = QStringLiteral("%1: %2%").arg(what_).arg(permille_.load() / 10);
-    bar_->showMessage(shown_);
     cancelButton_->show();
+    bar_->showMessage(shown_);
 }
 
 void StepRunner::end() {

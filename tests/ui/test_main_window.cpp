@@ -735,19 +735,19 @@ class TestMainWindow : public QObject {
         StepRunner::showAfter = std::chrono::milliseconds(0);
         QStringList seen;
         bool cancelShown = false;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] {
-            const QString message = window->statusBar()->currentMessage();
-            if (!message.isEmpty() && !seen.contains(message))
-                seen << message.section(": ", 0, -2);
-            cancelShown |= !get<QPushButton>("pushButton_cancelStep")->isHidden();
-        });
-        watch.start(0);
+        // Every message, as it is shown: a short step's line goes before a timer could
+        // look at it.
+        const QMetaObject::Connection watch =
+            connect(window->statusBar(), &QStatusBar::messageChanged, [&](const QString& message) {
+                if (!message.isEmpty())
+                    seen << message.section(": ", 0, -2);
+                cancelShown |= !get<QPushButton>("pushButton_cancelStep")->isHidden();
+            });
         openThroughButton(sound);
         get<QRadioButton>("radioButton_echo")->click();
         apply();
         saveThroughButton(dir.filePath("saved while watched.wav"));
-        watch.stop();
+        disconnect(watch);
         StepRunner::showAfter = showAfter;
         seen.removeDuplicates();
         QCOMPARE(seen, (QStringList{"Opening " + sound, "Applying Echo to " + sound,
