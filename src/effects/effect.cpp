@@ -45,10 +45,10 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
                     std::uint64_t maxSamples, const Progress& progress,
                     const StatsSummary* measured) {
     std::optional<StatsSummary> taken;
-    if (effect.measure != Measure::None && !measured)
-        measured = &taken.emplace(summarize(in));
     if (effect.measure == Measure::None)
         measured = nullptr;
+    else if (!measured)
+        measured = &taken.emplace(summarize(in));
     const std::unique_ptr<EffectRun> run = effect.start(in.size(), kSampleRate, settings, measured);
     if (run->length() > maxSamples)
         throw std::bad_alloc();

@@ -110,10 +110,8 @@ void MainWindow::on_horizontalSlider_reps_valueChanged(int value) {
 
 void MainWindow::on_pushButton_apply_clicked() {
     const auto page = std::size_t(form->stackedWidget->currentIndex());
-    if (steps->running()) {
-        steps->showNow();
+    if (steps->showIfRunning())
         return;
-    }
     if (page >= effectHandlers().size())
         return;
     const QList<QRadioButton*> effects = form->groupBox->findChildren<QRadioButton*>();

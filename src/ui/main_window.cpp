@@ -58,10 +58,8 @@ MainWindow::~MainWindow() {
 
 void MainWindow::on_actionOpen_triggered() {
     // While a step runs, no other starts: the click is not kept for later either.
-    if (steps->running()) {
-        steps->showNow();
+    if (steps->showIfRunning())
         return;
-    }
     const QString fileName = QFileDialog::getOpenFileName(this, tr("Open File"), openLocation(),
                                                           tr("Wav file( *.wav )"));
     // Cancelling keeps the sound that is loaded.
@@ -123,10 +121,8 @@ void MainWindow::showOpened(const QString& fileName, wav::ReadResult read,
 }
 
 void MainWindow::on_actionSave_As_triggered() {
-    if (steps->running()) {
-        steps->showNow();
+    if (steps->showIfRunning())
         return;
-    }
     const QString fileName =
         QFileDialog::getSaveFileName(this, tr("Save File"), saveLocation(), tr("Wav file (*.wav)"));
     if (fileName.isEmpty())

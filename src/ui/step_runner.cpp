@@ -71,9 +71,10 @@ void StepRunner::cancel() {
         stopping_ = true;
 }
 
-void StepRunner::showNow() {
+bool StepRunner::showIfRunning() {
     if (running())
         showLine();
+    return running();
 }
 
 void StepRunner::showProgress() {

@@ -40,9 +40,9 @@ class StepRunner : public QObject {
     bool running() const { return worker_.joinable(); }
     // Stops the running step at its next report; the status bar says it was cancelled.
     void cancel();
-    // Shows the running step's line and its Cancel at once, however long it has run: the
-    // user asked for something else meanwhile, which does not happen.
-    void showNow();
+    // Whether a step runs; if one does, shows its line and its Cancel at once, however
+    // long it has run: the user asked for something else meanwhile, which does not happen.
+    bool showIfRunning();
 
     // How long a step runs before its line shows.
     static std::chrono::milliseconds showAfter;
