@@ -4,6 +4,7 @@
 #include "cli/json_text.h"
 #include "cli/measure_file.h"
 #include "cli/messages.h"
+#include "cli/metadata_report.h"
 #include "cli/number_text.h"
 
 #include "stats/stats_report.h"
@@ -64,13 +65,15 @@ void printStatsText(std::ostream& out, const MixedAndEach& measured) {
 }
 
 // The window's twelve lines, whose legend names WAV's codes alone, then what this file's
-// codes are in libsndfile's words.
-void printInfoText(std::ostream& out, const SF_INFO& info) {
+// codes are in libsndfile's words, and what it says of its sound.
+void printInfoText(std::ostream& out, const wav::Reader& reader) {
+    const SF_INFO& info = reader.info();
     printLines(out, sfInfoLines(info));
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
     out << "this file: " << libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, major)
         << ", " << libraryName(SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, subtype)
         << '\n';
+    printMetadataText(out, reader.metadata());
 }
 
 void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
@@ -93,7 +96,8 @@ void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader
         << ",\"seconds\":"
         << (known && info.samplerate > 0 ? jsonNumber(double(info.frames) / info.samplerate)
                                          : "null")
-        << ",\"bytes\":" << (sized ? std::to_string(st.st_size) : std::string("null")) << "}\n";
+        << ",\"bytes\":" << (sized ? std::to_string(st.st_size) : std::string("null")) << ','
+        << metadataJsonMembers(reader.metadata()) << "}\n";
 }
 
 // One file's report, under `heading` when it is not empty; returns false when the file
@@ -110,7 +114,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         if (command.json)
             printInfoJson(out, file, reader);
         else
-            printInfoText(out, reader.info());
+            printInfoText(out, reader);
         return true;
     }
     // Every frame the file delivers, whatever its header claims.

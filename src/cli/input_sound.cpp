@@ -31,6 +31,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
         throw wav::ReadFailed(reader.error());
     info_ = reader.info();
     channelMask_ = reader.channelMask();
+    metadata_ = reader.metadata();
     channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
     const int container = info_.format & SF_FORMAT_TYPEMASK;
     if (reader.exact()) {

@@ -56,6 +56,8 @@ class InputSound {
     // The file's own header, and its channels' speaker positions where it gives them.
     const SF_INFO& info() const { return info_; }
     std::optional<std::uint32_t> channelMask() const { return channelMask_; }
+    // Its tags, Broadcast WAV data and cue points.
+    const wav::Metadata& metadata() const { return metadata_; }
     // Reads frames [from, from + count), which must lie within frames(), channels()
     // values a frame; throws wav::ReadFailed when they cannot be read.
     void read(std::uint64_t from, double* out, std::size_t count);
@@ -97,6 +99,7 @@ class InputSound {
     std::vector<double> scratch_; // frames skipped, or interleaved before they are mixed
     SF_INFO info_{};
     std::optional<std::uint32_t> channelMask_;
+    wav::Metadata metadata_;
     std::size_t channels_ = 1;
     std::uint64_t frames_ = 0;
 };

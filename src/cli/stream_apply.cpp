@@ -6,10 +6,12 @@
 #include "cli/input_sound.h"
 #include "cli/number_text.h"
 #include "cli/overlapped_writer.h"
+#include "cli/result_metadata.h"
 
 #include "wav/failures.h"
 #include "wav/file_io.h"
 #include "wav/format_table.h"
+#include "wav/metadata_room.h"
 #include "wav/output_format.h"
 #include "wav/sample_coding.h"
 #include "wav/saved_format.h"
@@ -194,14 +196,19 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
             return report;
         }
 
+        // The window's result keeps nothing but its samples.
+        const ResultMetadata metadata =
+            command.asWindow ? ResultMetadata{}
+                             : resultMetadata(sound.metadata(), effect, command.settings,
+                                              sound.frames(), length, format);
         ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
         const std::size_t blockFrames =
             std::size_t(std::min<std::uint64_t>(length, blockFramesFor(channels)));
-        const std::unique_ptr<wav::Writer> writer =
-            wav::openWriter(output, format, length, watch.partialFile,
-                            command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
-                            // A result that replaces its input is its one copy.
-                            command.sync || wav::sameFile(input, output), channelMask);
+        const std::unique_ptr<wav::Writer> writer = wav::openWriter(
+            output, format, length, watch.partialFile,
+            command.noClobber ? wav::Existing::Keep : wav::Existing::Replace,
+            // A result that replaces its input is its one copy.
+            command.sync || wav::sameFile(input, output), channelMask, metadata.metadata);
         std::vector<double> planar(runs.size() > 1 ? blockFrames * channels : 0);
         OverlappedWriter overlapped(*writer, blockFrames * channels,
                                     blockFrames ? (length + blockFrames - 1) / blockFrames : 0);
@@ -242,6 +249,16 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                 (wav::sampleCodingOf(format.format).kind == wav::SampleCoding::Kind::Integer
                      ? "became 0 (NaN) or the range's ends (infinities)"
                      : "were kept as they are"));
+        if (const std::size_t n = metadata.cuesWithoutPlace; n > 0)
+            report.warnings.push_back(
+                outputName + ": " +
+                (n == 1 ? "the cue point was" : "the " + groupedNumber(n) + " cue points were") +
+                " left out: " + effect.name + " gives the moments of the sound no one place");
+        if (const std::string lost = wav::leftOutIn(format.format, metadata.metadata);
+            !lost.empty())
+            report.warnings.push_back(outputName + ": " + lost + " left out: " +
+                                      constantName(format.format & SF_FORMAT_TYPEMASK) +
+                                      " does not keep them");
         if (writer->clipped() > 0)
             report.warnings.push_back(outputName + ": " + groupedNumber(writer->clipped()) +
                                       (writer->clipped() == 1 ? " sample" : " samples") +

@@ -86,13 +86,21 @@ class SpeedRun : public EffectRun {
     SoundSpan span_;
 };
 
+// Result frame i reads the sound at (i + 1) * rate: a moment p is first reached by frame
+// ceil(p / rate) - 1.
+std::optional<std::uint64_t> placeAtSpeed(std::uint64_t p, std::uint64_t, std::uint64_t m,
+                                          const EffectSettings& settings) {
+    const double reached = std::ceil(double(p) / settings.speedRate) - 1.0;
+    return std::uint64_t(std::clamp(reached, 0.0, double(m)));
+}
+
 } // namespace
 
 const EffectHandler speedEffect(
     "speed", "play the sound R times as fast, pitch and all",
     {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}}, Reading::Forwards,
     Measure::None, [](auto n, auto, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); },
-    "no sample is left at this speed");
+    placeAtSpeed, false, "no sample is left at this speed");
 
 Samples changeSpeed(const Samples& in, double rate) {
     return applyEffect(speedEffect, with(&EffectSettings::speedRate, rate), in);

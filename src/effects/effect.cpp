@@ -23,6 +23,11 @@ double EffectOption::defaultValue() const {
     return 0.0;
 }
 
+std::optional<std::uint64_t> samePlace(std::uint64_t p, std::uint64_t, std::uint64_t,
+                                       const EffectSettings&) {
+    return p;
+}
+
 const std::vector<const EffectHandler*>& effectHandlers() {
     static const std::vector<const EffectHandler*> handlers{
         &removeDcEffect, &normalizeEffect, &amplifyEffect, &reverseEffect,

@@ -141,14 +141,23 @@ inline bool readsForwards(Reading reading) {
     return reading == Reading::Forwards || reading == Reading::EachSample;
 }
 
+// Where a result of m frames puts the moment at frame p (0 <= p <= n) of a sound of n
+// frames: a cue point's new frame, none where the moment has no one place in it.
+using PlaceOf = std::optional<std::uint64_t> (*)(std::uint64_t p, std::uint64_t n, std::uint64_t m,
+                                                 const EffectSettings& settings);
+// The place of an effect that moves nothing in time.
+std::optional<std::uint64_t> samePlace(std::uint64_t p, std::uint64_t n, std::uint64_t m,
+                                       const EffectSettings& settings);
+
 struct EffectHandler {
     using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, double rate,
                                                  const EffectSettings& settings,
                                                  const StatsSummary* measured);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
-                  Reading reading, Measure measure, Start start, const char* emptyWhy = nullptr)
+                  Reading reading, Measure measure, Start start, PlaceOf place = samePlace,
+                  bool keepsLevel = false, const char* emptyWhy = nullptr)
         : name(name), about(about), options(std::move(options)), reading(reading), measure(measure),
-          start(start), emptyWhy(emptyWhy) {}
+          start(start), place(place), keepsLevel(keepsLevel), emptyWhy(emptyWhy) {}
 
     const char* name;  // as on the command line
     const char* about; // one line for --help
@@ -159,6 +168,10 @@ struct EffectHandler {
     // wav::ResultTooLong for a result longer than memory can count) and
     // starts a run over a sound of n samples at `rate` samples a second.
     Start start;
+    PlaceOf place;
+    // Whether the result's level and loudness are the sound's, so that tags that tell
+    // them still hold.
+    bool keepsLevel;
     // Why a result of a sound that is not empty can be empty; null where it cannot be.
     const char* emptyWhy;
 };

@@ -60,6 +60,13 @@ std::unique_ptr<EffectRun> start(std::uint64_t n, double, const EffectSettings& 
     return std::make_unique<SnipsRun>(n, settings.snips, settings.randomInt);
 }
 
+// The result strings copies of snips from anywhere: a moment of the sound is in it
+// nowhere, or in many places.
+std::optional<std::uint64_t> noPlace(std::uint64_t, std::uint64_t, std::uint64_t,
+                                     const EffectSettings&) {
+    return std::nullopt;
+}
+
 } // namespace
 
 const EffectHandler snipsEffect{"snips",
@@ -73,6 +80,8 @@ const EffectHandler snipsEffect{"snips",
                                 Reading::Anywhere,
                                 Measure::None,
                                 start,
+                                noPlace,
+                                false,
                                 "no snip fits in the sound, or each is played 0 times"};
 
 Samples randomSnips(const Samples& in, const SnipParams& params, const RandomInt& randomInt) {

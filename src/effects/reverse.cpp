@@ -23,8 +23,10 @@ class ReverseRun : public EffectRun {
 
 } // namespace
 
-const EffectHandler reverseEffect("reverse", "the samples from the last to the first", {},
-                                  Reading::Backwards, Measure::None,
-                                  [](auto n, auto, auto&, auto*) { return runOf<ReverseRun>(n); });
+// The moment before sample p is the one after sample n - 1 - p.
+const EffectHandler reverseEffect(
+    "reverse", "the samples from the last to the first", {}, Reading::Backwards, Measure::None,
+    [](auto n, auto, auto&, auto*) { return runOf<ReverseRun>(n); },
+    [](auto p, auto n, auto, auto&) -> std::optional<std::uint64_t> { return n - p; }, true);
 
 Samples reverse(const Samples& in) { return applyEffect(reverseEffect, {}, in); }

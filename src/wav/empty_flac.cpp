@@ -1,15 +1,16 @@
 #include "wav/empty_flac.h"
 
+#include "wav/flac_comments.h"
 #include "wav/sample_coding.h"
 
 #include <cstdint>
 
 namespace wav {
 
-std::string emptyFlacStream(const SF_INFO& info) {
+std::string emptyFlacStream(const SF_INFO& info, const std::vector<Tag>& tags) {
     std::string bytes = "fLaC";
-    // The last metadata block (bit 7), of type STREAMINFO (0), 34 bytes long.
-    bytes += {char(0x80), 0, 0, 34};
+    // A STREAMINFO block (type 0), 34 bytes long, the last (bit 7) where no tags follow.
+    bytes += {char(tags.empty() ? 0x80 : 0), 0, 0, 34};
     auto put = [&](std::uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i)
             bytes += char((value >> (8 * i)) & 0xFF);
@@ -26,7 +27,7 @@ std::string emptyFlacStream(const SF_INFO& info) {
     // The MD5 signature of no samples.
     put(0xd41d8cd98f00b204, 8);
     put(0xe9800998ecf8427e, 8);
-    return bytes;
+    return tags.empty() ? bytes : bytes + flacCommentBlock(tags, true);
 }
 
 } // namespace wav

@@ -1,6 +1,7 @@
 #include "wav/flac_encoding.h"
 
 #include "wav/file_io.h"
+#include "wav/flac_comments.h"
 
 #include <algorithm>
 #include <array>
@@ -135,19 +136,12 @@ struct FlacEncoding::Run {
     bool done = false;
 };
 
-FlacEncoding::FlacEncoding(int fd, const SF_INFO& info)
+FlacEncoding::FlacEncoding(int fd, const SF_INFO& info, const std::vector<Tag>& tags)
     : fd_(fd), channels_(unsigned(info.channels)), rate_(unsigned(info.samplerate)) {
     const int subtype = info.format & SF_FORMAT_SUBMASK;
     bits_ = subtype == SF_FORMAT_PCM_S8 ? 8 : subtype == SF_FORMAT_PCM_16 ? 16 : 24;
-    const std::string vendor = FLAC__VENDOR_STRING;
-    std::string header = "fLaC";
-    header += std::string("\x00\x00\x00\x22", 4) + std::string(34, '\0');
-    const std::size_t comment = 4 + vendor.size() + 4;
-    header += char(0x84);
-    header += char(comment >> 16), header += char(comment >> 8), header += char(comment);
-    for (int i = 0; i < 4; ++i)
-        header += char(vendor.size() >> (8 * i));
-    header += vendor + std::string(4, '\0');
+    const std::string header = "fLaC" + std::string("\x00\x00\x00\x22", 4) + std::string(34, '\0') +
+                               flacCommentBlock(tags, true);
     if (!writeFully(fd_, header.data(), header.size()))
         fail(systemError("cannot write"));
 }

@@ -2,6 +2,7 @@
 
 #include "wav/failures.h"
 #include "wav/md5.h"
+#include "wav/metadata.h"
 
 #include <FLAC/stream_encoder.h>
 #include <sndfile.h>
@@ -20,15 +21,15 @@
 // each run encoded by an encoder of its own on a thread of its own, and the frames are
 // written back in order, each numbered for its place in the whole stream. The file holds
 // the bytes one encoder would have written (libsndfile's settings: level 5, a
-// VORBIS_COMMENT block of libFLAC's vendor string), its STREAMINFO completed at the end
-// with the samples' MD5 signature.
+// VORBIS_COMMENT block of libFLAC's vendor string and the tags), its STREAMINFO completed at the
+// end with the samples' MD5 signature.
 namespace wav {
 
 class FlacEncoding {
   public:
     // Writes to `fd`, from its start, a stream of `info`'s channels, rate and width
-    // (PCM_S8, PCM_16 or PCM_24); check error().
-    FlacEncoding(int fd, const SF_INFO& info);
+    // (PCM_S8, PCM_16 or PCM_24), its VORBIS_COMMENT block holding `tags`; check error().
+    FlacEncoding(int fd, const SF_INFO& info, const std::vector<Tag>& tags = {});
     ~FlacEncoding();
     FlacEncoding(const FlacEncoding&) = delete;
     FlacEncoding& operator=(const FlacEncoding&) = delete;

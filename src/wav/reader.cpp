@@ -3,6 +3,7 @@
 #include "wav/channel_mask.h"
 #include "wav/cut_claims.h"
 #include "wav/file_io.h"
+#include "wav/metadata_files.h"
 #include "wav/quiet_decoders.h"
 #include "wav/sample_coding.h"
 #include "wav/unnamed_file.h"
@@ -120,6 +121,10 @@ Reader::Reader(const std::string& path) {
     }
     const int subtype = info_.format & SF_FORMAT_SUBMASK;
     floats_ = subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE;
+}
+
+Metadata Reader::metadata() const {
+    return file_ ? readMetadata(fd_.get(), file_.get(), info_.format) : Metadata{};
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {

@@ -3,6 +3,7 @@
 #include "wav/failures.h"
 #include "wav/file_descriptor.h"
 #include "wav/flac_frames.h"
+#include "wav/metadata.h"
 #include "wav/sndfile_owner.h"
 
 #include <sndfile.h>
@@ -42,6 +43,8 @@ class Reader {
     // The speaker positions of its channels, where its header gives them (an extensible
     // WAV's channel mask).
     std::optional<std::uint32_t> channelMask() const { return channelMask_; }
+    // Its tags, Broadcast WAV data and cue points, read from the file on each call.
+    Metadata metadata() const;
     // The frames the header claims; none when it leaves the length open. For a file of
     // plain samples cut short, libsndfile counts the frames the file holds; the header's
     // claim is then taken from what it noted of the header.

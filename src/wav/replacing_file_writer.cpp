@@ -3,6 +3,9 @@
 #include "wav/channel_mask.h"
 #include "wav/empty_flac.h"
 #include "wav/file_io.h"
+#include "wav/metadata_files.h"
+#include "wav/metadata_room.h"
+#include "wav/riff_metadata.h"
 #include "wav/saved_format.h"
 #include "wav/temp_files.h"
 
@@ -32,9 +35,11 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
                                          std::uint64_t frames, const struct stat* existing,
                                          const PartialFileAnnouncer& announce, bool keepExisting,
                                          bool flushReplaced,
-                                         std::optional<std::uint32_t> channelMask)
+                                         std::optional<std::uint32_t> channelMask,
+                                         const Metadata& metadata)
     : Writer(format, frames), format_(format), target_(path), replacing_(existing != nullptr),
-      keepExisting_(keepExisting), flushReplaced_(flushReplaced), channelMask_(channelMask) {
+      keepExisting_(keepExisting), flushReplaced_(flushReplaced), channelMask_(channelMask),
+      metadata_(keptIn(format.format, metadata)) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -57,7 +62,7 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
     }
     if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
         coding().kind == SampleCoding::Kind::Integer && frames > 0) {
-        flac_ = std::make_unique<FlacEncoding>(fd_.get(), format);
+        flac_ = std::make_unique<FlacEncoding>(fd_.get(), format, metadata_.tags);
         fail(flac_->error());
         return;
     }
@@ -69,6 +74,8 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
     }
     // The same sound gives the same bytes: no PEAK chunk, which carries the time.
     sf_command(file_.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (!writeLibraryMetadata(file_.get(), format.format, metadata_))
+        fail(std::string("cannot write its tags: ") + sf_strerror(file_.get()));
 }
 
 // A kept file is never replaced, even one made after the write began: the move fails
@@ -172,10 +179,14 @@ Failure ReplacingFileWriter::commit() {
         (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX &&
         !writeChannelMask(fd_.get(), *channelMask_))
         fail("cannot write its channel mask");
+    // libsndfile writes WAV tags of its own making: the file's are put after its samples.
+    if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info &&
+        !appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)))
+        fail(systemError("cannot write its tags, Broadcast WAV data and cue points"));
     struct stat written {};
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
         ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {
-        const std::string empty = emptyFlacStream(format_);
+        const std::string empty = emptyFlacStream(format_, metadata_.tags);
         if (!writeFully(fd_.get(), empty.data(), empty.size()))
             fail(systemError("cannot write"));
     }

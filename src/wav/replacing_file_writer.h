@@ -2,6 +2,7 @@
 
 #include "wav/file_descriptor.h"
 #include "wav/flac_encoding.h"
+#include "wav/metadata.h"
 #include "wav/sndfile_owner.h"
 #include "wav/writer.h"
 
@@ -25,11 +26,12 @@ class ReplacingFileWriter : public Writer {
     // a process that ends before it can remove it may have another remove it.
     // `keepExisting`: a file that appears at the target meanwhile is not replaced, the
     // commit failing instead. `flushReplaced`: a file that replaces another is flushed to
-    // disk before the rename.
+    // disk before the rename. Of `metadata`, it keeps what the container holds.
     ReplacingFileWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
                         const struct stat* existing, const PartialFileAnnouncer& announce,
                         bool keepExisting = false, bool flushReplaced = true,
-                        std::optional<std::uint32_t> channelMask = std::nullopt);
+                        std::optional<std::uint32_t> channelMask = std::nullopt,
+                        const Metadata& metadata = {});
     ~ReplacingFileWriter() override;
 
     Failure commit() override;
@@ -47,6 +49,7 @@ class ReplacingFileWriter : public Writer {
     bool keepExisting_;
     bool flushReplaced_;
     std::optional<std::uint32_t> channelMask_; // an extensible WAV's, put in on completion
+    Metadata metadata_;                        // what the container keeps of it
     FileDescriptor fd_;
     SndFile file_;
     std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every core

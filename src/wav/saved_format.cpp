@@ -62,8 +62,12 @@ bool streamEncoding(int format) {
 // A-law with an 18-byte one and a fact chunk holding the frame count, which RF64 keeps in
 // its ds64; an extensible WAV with a 40-byte one, its channel mask and its encoding's
 // GUID, and a fact chunk.
+std::uint64_t streamDataBytes(const SF_INFO& info, std::uint64_t frames) {
+    return frames * std::uint64_t(info.channels) * bytesPerSample(info.format);
+}
+
 std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames,
-                                        std::uint32_t channelMask) {
+                                        std::uint32_t channelMask, std::uint64_t trailingBytes) {
     const auto bytes = std::uint32_t(bytesPerSample(info.format));
     const auto channels = std::uint32_t(info.channels);
     const auto rate = std::uint32_t(info.samplerate);
@@ -71,6 +75,7 @@ std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frame
     const bool extensible = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX;
     const bool extended = floats || g711(info.format);
     const std::uint64_t dataBytes = frames * channels * bytes;
+    const std::uint64_t afterData = (dataBytes & 1) + trailingBytes;
     const bool rf64 = (withRoomFor(info, frames).format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
     const std::uint32_t fmtBytes = extensible ? 40 : extended ? 18 : 16;
     const bool fact = (extensible || extended) && !rf64;
@@ -79,12 +84,13 @@ std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frame
     std::vector<unsigned char> h;
     h.reserve(112);
     putTag(h, rf64 ? "RF64" : "RIFF");
-    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu : std::uint32_t(headerBytes + dataBytes));
+    putLittleEndian<std::uint32_t>(h, rf64 ? 0xFFFFFFFFu
+                                           : std::uint32_t(headerBytes + dataBytes + afterData));
     putTag(h, "WAVE");
     if (rf64) {
         putTag(h, "ds64");
         putLittleEndian<std::uint32_t>(h, 28);
-        putLittleEndian<std::uint64_t>(h, headerBytes + dataBytes);
+        putLittleEndian<std::uint64_t>(h, headerBytes + dataBytes + afterData);
         putLittleEndian<std::uint64_t>(h, dataBytes);
         putLittleEndian<std::uint64_t>(h, frames);
         putLittleEndian<std::uint32_t>(h, 0);

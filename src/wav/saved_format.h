@@ -21,10 +21,15 @@ SF_INFO withRoomFor(SF_INFO info, std::uint64_t frames);
 // 32- or 64-bit floats, µ-law and A-law).
 bool streamEncoding(int format);
 
+// The bytes of the samples of `frames` frames in a stream encoding.
+std::uint64_t streamDataBytes(const SF_INFO& info, std::uint64_t frames);
+
 // The bytes before the samples of a WAV or RF64 file of `frames` frames in a stream
 // encoding, for writing it to a stream that cannot go back to complete a header; an
-// extensible WAV's carry `channelMask`.
+// extensible WAV's carry `channelMask`. Its size counts the pad byte of data that ends
+// at an odd size, and `trailingBytes` of chunks after it.
 std::vector<unsigned char> streamHeader(const SF_INFO& info, std::uint64_t frames,
-                                        std::uint32_t channelMask = 0);
+                                        std::uint32_t channelMask = 0,
+                                        std::uint64_t trailingBytes = 0);
 
 } // namespace wav

@@ -1,6 +1,8 @@
 #include "wav/stream_writer.h"
 
 #include "wav/file_io.h"
+#include "wav/metadata_room.h"
+#include "wav/riff_metadata.h"
 #include "wav/saved_format.h"
 
 #include <cstring>
@@ -37,7 +39,7 @@ template <std::size_t Bytes> void putLow(unsigned char* to, std::uint32_t value)
 } // namespace
 
 StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::uint64_t frames,
-                           std::uint32_t channelMask)
+                           std::uint32_t channelMask, const Metadata& metadata)
     : Writer(info, frames), fd_(STDOUT_FILENO) {
     if (!streamEncoding(info.format)) {
         fail("a stream is written as WAV in PCM or floats only");
@@ -61,7 +63,12 @@ StreamWriter::StreamWriter(const std::string& path, const SF_INFO& info, std::ui
             return;
         }
     }
-    const std::vector<unsigned char> header = streamHeader(info, frames, channelMask);
+    const std::string chunks = riffMetadataChunks(keptIn(info.format, metadata));
+    const std::vector<unsigned char> header =
+        streamHeader(info, frames, channelMask, chunks.size());
+    if (streamDataBytes(info, frames) & 1)
+        trailer_ += '\0';
+    trailer_ += chunks;
     writeBytes(header.data(), header.size());
 }
 
@@ -125,6 +132,8 @@ Failure StreamWriter::commit() {
     if (!error().empty())
         return error();
     checkComplete();
+    if (error().empty())
+        writeBytes(trailer_.data(), trailer_.size());
     if (owned_.close() != 0)
         fail(systemError("cannot close"));
     return error();

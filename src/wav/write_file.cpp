@@ -34,21 +34,24 @@ bool writtenInPlace(const std::string& path) {
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce,
                                    Existing keeping, bool flushReplaced,
-                                   std::optional<std::uint32_t> channelMask) {
+                                   std::optional<std::uint32_t> channelMask,
+                                   const Metadata& metadata) {
     if (path.empty())
         return std::make_unique<RefusedWriter>("no file name given");
     struct stat link {};
     if (keeping == Existing::Keep && !isStandardStream(path) && ::lstat(path.c_str(), &link) == 0)
         return std::make_unique<RefusedWriter>("it exists");
     if (isStandardStream(path))
-        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0));
+        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0),
+                                              metadata);
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))
-        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0));
+        return std::make_unique<StreamWriter>(path, info, frames, channelMask.value_or(0),
+                                              metadata);
     return std::make_unique<ReplacingFileWriter>(path, info, frames, exists ? &existing : nullptr,
                                                  announce, keeping == Existing::Keep, flushReplaced,
-                                                 channelMask);
+                                                 channelMask, metadata);
 }
 
 Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {

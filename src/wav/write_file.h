@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/metadata.h"
 #include "wav/progress.h"
 #include "wav/samples.h"
 #include "wav/writer.h"
@@ -25,11 +26,13 @@ enum class Existing { Replace, Keep };
 // `flushReplaced`: a file that replaces another is flushed to disk before the rename, so
 // that a power cut cannot leave neither (the window, as editors do); without it the
 // replacement is left to the system, as coreutils and SoX leave it. `channelMask`: the
-// speaker positions an extensible WAV's channels stand at.
+// speaker positions an extensible WAV's channels stand at. `metadata`: what the file says
+// of its sound, of which the writer keeps what the container holds (see keptIn).
 std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                    std::uint64_t frames, const PartialFileAnnouncer& announce = {},
                                    Existing existing = Existing::Replace, bool flushReplaced = true,
-                                   std::optional<std::uint32_t> channelMask = std::nullopt);
+                                   std::optional<std::uint32_t> channelMask = std::nullopt,
+                                   const Metadata& metadata = {});
 
 // Writes samples as a one-channel 44100 Hz WAV file of 64-bit floats. An existing file
 // is replaced only once the new one is completely written; on failure it stays as it

@@ -423,9 +423,10 @@ TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
         const QString said =
             "\"channel_mask\":" + (c.mask ? QString::number(*c.mask) : QString("null")) + ",";
         EXPECT_TRUE(cli({"info", "--json", QString::fromStdString(out)}).out.contains(said));
-        if (c.input.size() > 4 && c.input.substr(c.input.size() - 4) == ".wav" && c.mask)
+        if (c.input.size() > 4 && c.input.substr(c.input.size() - 4) == ".wav" && c.mask) {
             EXPECT_TRUE(
                 cli({"info", "--json", QString::fromStdString(c.input)}).out.contains(said));
+        }
     }
 }
 

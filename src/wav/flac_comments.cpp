@@ -1,0 +1,108 @@
+#include "wav/flac_comments.h"
+
+#include <FLAC/format.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace wav {
+
+namespace {
+
+constexpr int kCommentBlock = 4;
+// Comments are text: a block larger than this is not read.
+constexpr std::uint32_t kLargestBlock = 16u << 20;
+
+std::uint32_t little32(const unsigned char* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void appendLittle32(std::string& out, std::size_t value) {
+    for (int i = 0; i < 4; ++i, value >>= 8)
+        out += char(value & 0xFF);
+}
+
+bool readAt(int fd, std::uint64_t at, void* into, std::size_t size) {
+    return ::pread(fd, into, size, off_t(at)) == ssize_t(size);
+}
+
+std::vector<Tag> commentsOf(const std::string& block) {
+    std::vector<Tag> tags;
+    const auto* b = reinterpret_cast<const unsigned char*>(block.data());
+    std::size_t at = 0;
+    auto take = [&](std::uint32_t& value) {
+        if (block.size() - at < 4)
+            return false;
+        value = little32(b + at);
+        at += 4;
+        return true;
+    };
+    std::uint32_t vendor = 0, count = 0;
+    if (!take(vendor) || vendor > block.size() - at)
+        return tags;
+    at += vendor;
+    if (!take(count))
+        return tags;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t size = 0;
+        if (!take(size) || size > block.size() - at)
+            break;
+        const std::string field = block.substr(at, size);
+        at += size;
+        if (const std::size_t equals = field.find('='); equals != std::string::npos)
+            tags.push_back({field.substr(0, equals), field.substr(equals + 1)});
+    }
+    return tags;
+}
+
+} // namespace
+
+std::vector<Tag> readFlacComments(int fd) {
+    unsigned char head[10];
+    std::uint64_t at = 0;
+    if (!readAt(fd, 0, head, sizeof head))
+        return {};
+    // An ID3v2 tag: 10 bytes, then its size in four bytes of seven bits.
+    if (std::memcmp(head, "ID3", 3) == 0)
+        at = 10 + (std::uint64_t(head[6] & 0x7F) << 21 | std::uint64_t(head[7] & 0x7F) << 14 |
+                   std::uint64_t(head[8] & 0x7F) << 7 | std::uint64_t(head[9] & 0x7F));
+    if (!readAt(fd, at, head, 4) || std::memcmp(head, "fLaC", 4) != 0)
+        return {};
+    at += 4;
+    for (bool last = false; !last;) {
+        unsigned char block[4];
+        if (!readAt(fd, at, block, sizeof block))
+            return {};
+        last = block[0] & 0x80;
+        const std::uint32_t size =
+            std::uint32_t(block[1]) << 16 | std::uint32_t(block[2]) << 8 | std::uint32_t(block[3]);
+        at += 4;
+        if ((block[0] & 0x7F) == kCommentBlock && size <= kLargestBlock) {
+            std::string body(size, '\0');
+            return readAt(fd, at, body.data(), body.size()) ? commentsOf(body) : std::vector<Tag>{};
+        }
+        at += size;
+    }
+    return {};
+}
+
+std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
+    const std::string vendor = FLAC__VENDOR_STRING;
+    std::string body;
+    appendLittle32(body, vendor.size());
+    body += vendor;
+    appendLittle32(body, tags.size());
+    for (const Tag& tag : tags) {
+        appendLittle32(body, tag.name.size() + 1 + tag.value.size());
+        body += tag.name + '=' + tag.value;
+    }
+    std::string block;
+    block += char((last ? 0x80 : 0) | kCommentBlock);
+    block += char(body.size() >> 16), block += char(body.size() >> 8), block += char(body.size());
+    return block + body;
+}
+
+} // namespace wav

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "wav/metadata.h"
+
+#include <string>
+#include <vector>
+
+// A FLAC stream's tags, its VORBIS_COMMENT block: NAME=value fields, any name, each as
+// often as it is given.
+namespace wav {
+
+// The tags of the FLAC file open on `fd` (after an ID3v2 tag, where one comes first);
+// none where it has no such block. The descriptor is not moved.
+std::vector<Tag> readFlacComments(int fd);
+
+// A VORBIS_COMMENT metadata block, its header included, of libFLAC's vendor string and
+// `tags`; `last` marks it the stream's last metadata block.
+std::string flacCommentBlock(const std::vector<Tag>& tags, bool last);
+
+} // namespace wav

@@ -1,0 +1,138 @@
+#include "wav/metadata_room.h"
+
+#include "wav/riff_metadata.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace wav {
+
+namespace {
+
+constexpr std::array<std::pair<int, const char*>, 10> kLibraryStrings{{
+    {SF_STR_TITLE, "TITLE"},
+    {SF_STR_COPYRIGHT, "COPYRIGHT"},
+    {SF_STR_SOFTWARE, "ENCODER"},
+    {SF_STR_ARTIST, "ARTIST"},
+    {SF_STR_COMMENT, "COMMENT"},
+    {SF_STR_DATE, "DATE"},
+    {SF_STR_ALBUM, "ALBUM"},
+    {SF_STR_LICENSE, "LICENSE"},
+    {SF_STR_TRACKNUMBER, "TRACKNUMBER"},
+    {SF_STR_GENRE, "GENRE"},
+}};
+
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    return text;
+}
+
+} // namespace
+
+MetadataRoom metadataRoomOf(int format) {
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+        return {MetadataRoom::Tags::Info, {}, true, true};
+    case SF_FORMAT_FLAC:
+        return {MetadataRoom::Tags::Any, {}, false, false};
+    case SF_FORMAT_AIFF:
+        return {MetadataRoom::Tags::LibraryStrings,
+                {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, SF_STR_ARTIST, SF_STR_COMMENT},
+                false,
+                true};
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_OGG: {
+        MetadataRoom room{MetadataRoom::Tags::LibraryStrings, {}, false, false};
+        for (const auto& [id, name] : kLibraryStrings)
+            room.strings.push_back(id);
+        return room;
+    }
+    case SF_FORMAT_MPEG:
+        return {MetadataRoom::Tags::LibraryStrings,
+                {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_COMMENT, SF_STR_DATE, SF_STR_ALBUM,
+                 SF_STR_TRACKNUMBER, SF_STR_GENRE},
+                false,
+                false};
+    default:
+        return {};
+    }
+}
+
+int libraryStringOf(const std::string& tagName) {
+    std::string name = tagName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    for (const auto& [id, known] : kLibraryStrings)
+        if (name == known)
+            return id;
+    return 0;
+}
+
+std::string tagNameOfLibraryString(int id) {
+    for (const auto& [known, name] : kLibraryStrings)
+        if (id == known)
+            return name;
+    return {};
+}
+
+Metadata keptIn(int format, const Metadata& metadata) {
+    const MetadataRoom room = metadataRoomOf(format);
+    Metadata kept;
+    std::vector<int> stringsTaken;
+    for (const Tag& tag : metadata.tags) {
+        bool keep = false;
+        switch (room.tags) {
+        case MetadataRoom::Tags::None:
+            break;
+        case MetadataRoom::Tags::Info:
+            keep = keptInRiff(tag);
+            break;
+        case MetadataRoom::Tags::Any:
+            keep = true;
+            break;
+        case MetadataRoom::Tags::LibraryStrings: {
+            const int id = libraryStringOf(tag.name);
+            keep = std::count(room.strings.begin(), room.strings.end(), id) > 0 &&
+                   std::count(stringsTaken.begin(), stringsTaken.end(), id) == 0;
+            if (keep)
+                stringsTaken.push_back(id);
+            break;
+        }
+        }
+        if (keep)
+            kept.tags.push_back(tag);
+    }
+    if (room.broadcast)
+        kept.broadcast = metadata.broadcast;
+    if (room.cues)
+        kept.cues = metadata.cues;
+    return kept;
+}
+
+std::string leftOutIn(int format, const Metadata& metadata) {
+    const Metadata kept = keptIn(format, metadata);
+    std::vector<std::string> tags, parts;
+    for (std::size_t i = 0, k = 0; i < metadata.tags.size(); ++i) {
+        if (k < kept.tags.size() && kept.tags[k] == metadata.tags[i])
+            ++k;
+        else if (std::find(tags.begin(), tags.end(), metadata.tags[i].name) == tags.end())
+            tags.push_back(metadata.tags[i].name);
+    }
+    if (!tags.empty())
+        parts.push_back((tags.size() == 1 ? "the tag " : "the tags ") + listed(tags));
+    if (metadata.broadcast && !kept.broadcast)
+        parts.push_back("the Broadcast WAV data");
+    if (const std::size_t cues = metadata.cues.size() - kept.cues.size(); cues > 0)
+        parts.push_back(std::to_string(cues) + (cues == 1 ? " cue point" : " cue points"));
+    return listed(parts);
+}
+
+} // namespace wav

@@ -1,0 +1,338 @@
+// wavfx-cli keeps what a file says of its sound besides the samples: tags, Broadcast
+// WAV data and cue points, true of the result (moved with the sound, dropped where the
+// level they tell changed), and says what a container it writes cannot keep.
+#include "cli_runner.h"
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace cli_runner;
+
+namespace {
+
+std::string little(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i, value >>= 8)
+        out += char(value & 0xFF);
+    return out;
+}
+
+std::string chunk(const std::string& id, const std::string& body) {
+    return id + little(body.size(), 4) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+void save(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+constexpr std::uint32_t kFrames = 1001;                 // 24-bit mono: data of an odd size, padded
+constexpr std::uint64_t kTimeReference = 5'000'000'000; // past 32 bits
+
+// A Broadcast WAV file as a recorder writes it: bext and INFO before the data, cue points
+// and their labels after it. Version 2 of bext, with a loudness value.
+std::string writeRecording(const std::string& path) {
+    std::string fmt = little(1, 2) + little(1, 2) + little(48000, 4) + little(48000 * 3, 4) +
+                      little(3, 2) + little(24, 2);
+    std::string data;
+    for (std::uint32_t i = 0; i < kFrames; ++i)
+        data += little(std::uint32_t(i * 2654435761u) >> 9, 3);
+    std::string bext(602, '\0');
+    bext.replace(0, 13, "Take 4, vocal");
+    bext.replace(256, 8, "Recorder");
+    bext.replace(320, 18, "2026-12-1709:30:00");
+    bext.replace(338, 8, little(kTimeReference, 8));
+    bext.replace(346, 2, little(2, 2));
+    bext.replace(412, 2, little(std::uint16_t(-2300), 2)); // -23.00 LUFS
+    bext += "A=PCM,F=48000,W=24,M=mono,T=Recorder\r\n";
+    const std::string info = "INFO" + chunk("INAM", std::string("Vocal take\0", 11)) +
+                             chunk("IART", std::string("The Singer\0", 11)) +
+                             chunk("IENG", std::string("Sam\0", 4));
+    std::string cue = little(2, 4);
+    for (const auto& [id, frame] : {std::pair{1u, 100u}, std::pair{2u, 900u}})
+        cue += little(id, 4) + little(frame, 4) + "data" + little(0, 4) + little(0, 4) +
+               little(frame, 4);
+    const std::string adtl = "adtl" + chunk("labl", little(1, 4) + std::string("verse\0", 6)) +
+                             chunk("labl", little(2, 4) + std::string("chorus\0", 7));
+    const std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("bext", bext) +
+                             chunk("LIST", info) + chunk("data", data) + chunk("cue ", cue) +
+                             chunk("LIST", adtl);
+    save(path, "RIFF" + little(body.size(), 4) + body);
+    return path;
+}
+
+// A FLAC file libsndfile wrote, its comment block replaced by one of `fields`, as a
+// tagger rewrites it (the block stays where it was).
+std::string writeTaggedFlac(const std::string& path, const std::vector<std::string>& fields) {
+    std::vector<double> x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.5 * double(int(i % 200) - 100) / 100.0;
+    EXPECT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
+    std::string bytes = fixtures::bytesOf(path);
+    std::string comments = little(6, 4) + "tagger" + little(fields.size(), 4);
+    for (const std::string& field : fields)
+        comments += little(field.size(), 4) + field;
+    for (std::size_t at = 4;;) {
+        const auto type = static_cast<unsigned char>(bytes[at]);
+        const std::size_t size = std::size_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                                 std::size_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                                 static_cast<unsigned char>(bytes[at + 3]);
+        if ((type & 0x7F) == 4) {
+            const std::string header{char(type), char(comments.size() >> 16),
+                                     char(comments.size() >> 8), char(comments.size())};
+            bytes.replace(at, 4 + size, header + comments);
+            break;
+        }
+        EXPECT_FALSE(type & 0x80) << "no comment block";
+        if (type & 0x80)
+            break;
+        at += 4 + size;
+    }
+    save(path, bytes);
+    return path;
+}
+
+QJsonObject infoOf(const std::string& path) {
+    const Outcome r = cli({"info", "--json", QString::fromStdString(path)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+std::vector<std::string> tagsOf(const QJsonObject& info) {
+    std::vector<std::string> tags;
+    for (const QJsonValue& tag : info["tags"].toArray())
+        tags.push_back((tag["name"].toString() + "=" + tag["value"].toString()).toStdString());
+    return tags;
+}
+
+// Cue points as libsndfile reads them, and their labels as the JSON report gives them.
+std::map<std::uint32_t, std::uint32_t> libraryCues(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::map<std::uint32_t, std::uint32_t> cues;
+    SF_CUES table{};
+    if (file && sf_command(file, SFC_GET_CUE, &table, sizeof table))
+        for (std::uint32_t i = 0; i < table.cue_count; ++i)
+            cues[std::uint32_t(table.cue_points[i].indx)] = table.cue_points[i].sample_offset;
+    if (file)
+        sf_close(file);
+    return cues;
+}
+
+std::map<std::uint32_t, std::string> labelsOf(const QJsonObject& info) {
+    std::map<std::uint32_t, std::string> labels;
+    for (const QJsonValue& point : info["cue_points"].toArray())
+        labels[std::uint32_t(point["id"].toInt())] = point["label"].toString().toStdString();
+    return labels;
+}
+
+class CliMetadata : public testing::Test {
+  protected:
+    std::string file(const std::string& name) const { return dir_.file(name); }
+    fixtures::TempDir dir_;
+};
+
+// The recording read: every INFO tag, the bext fields and the labelled cue points.
+TEST_F(CliMetadata, InfoShowsTagsBroadcastDataAndCuePoints) {
+    const std::string in = writeRecording(file("take.wav"));
+    const QJsonObject info = infoOf(in);
+    EXPECT_EQ(tagsOf(info),
+              (std::vector<std::string>{"TITLE=Vocal take", "ARTIST=The Singer", "IENG=Sam"}));
+    const QJsonObject bext = info["broadcast"].toObject();
+    EXPECT_EQ(bext["description"].toString(), "Take 4, vocal");
+    EXPECT_EQ(bext["originator"].toString(), "Recorder");
+    EXPECT_EQ(bext["origination_date"].toString(), "2026-12-17");
+    EXPECT_EQ(bext["origination_time"].toString(), "09:30:00");
+    EXPECT_EQ(bext["time_reference"].toDouble(), double(kTimeReference));
+    EXPECT_EQ(bext["coding_history"].toString(), "A=PCM,F=48000,W=24,M=mono,T=Recorder\r\n");
+    EXPECT_EQ(labelsOf(info), (std::map<std::uint32_t, std::string>{{1, "verse"}, {2, "chorus"}}));
+    const QJsonArray cues = info["cue_points"].toArray();
+    ASSERT_EQ(cues.size(), 2);
+    EXPECT_EQ(cues[0]["frame"].toInt(), 100);
+    EXPECT_EQ(cues[1]["frame"].toInt(), 900);
+    const Outcome text = cli({"info", QString::fromStdString(in)});
+    EXPECT_TRUE(text.out.contains("tag TITLE: Vocal take\n")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("cue point 2 at frame 900: chorus\n")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("Broadcast WAV time reference: 5000000000\n"))
+        << text.out.toStdString();
+    ASSERT_TRUE(fixtures::writeSound(file("bare.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     {0.1, 0.2}));
+    const QJsonObject bare = infoOf(file("bare.wav"));
+    EXPECT_EQ(bare["broadcast"], QJsonValue(QJsonValue::Null));
+    EXPECT_EQ(bare["tags"].toArray().size(), 0);
+}
+
+// Through each effect the WAV result keeps the tags, the bext chunk with its time
+// reference and a line for the processing, and the cue points where the effect puts
+// their moment: n - p reversed, p / rate faster, in place for the others; Random snips,
+// which has no one place for them, leaves them out and says so. Only Reverse keeps the
+// level, and with it bext's loudness. Standard output gives the file's very bytes.
+TEST_F(CliMetadata, AWavResultKeepsItsMetadataMovedWithTheSound) {
+    const std::string in = writeRecording(file("take.wav"));
+    struct Case {
+        QStringList effect;
+        std::string history; // after "T=wavfx-cli "
+        std::map<std::uint32_t, std::uint32_t> cues;
+        bool loudnessKept;
+    };
+    const Case cases[] = {
+        {{"reverse"}, "reverse", {{1, 901}, {2, 101}}, true},
+        {{"amplify", "--peak", "0.25"}, "amplify --peak 0.25", {{1, 100}, {2, 900}}, false},
+        {{"normalize"}, "normalize --db 0", {{1, 100}, {2, 900}}, false},
+        {{"echo", "--delay", "5"},
+         "echo --count 4 --delay 5 --damp 0.5",
+         {{1, 100}, {2, 900}},
+         false},
+        {{"speed", "--rate", "2"}, "speed --rate 2", {{1, 49}, {2, 449}}, false},
+        {{"snips", "--seed", "3"}, "snips --length 441 --reps 15 --seed 3", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect.join(' ').toStdString());
+        const std::string out = file("result.wav"), streamed = file("streamed.wav");
+        const QStringList args = QStringList{"apply"} + c.effect;
+        const Outcome r =
+            cli(args + QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("cue points were left out: snips gives"), c.cues.empty())
+            << r.err.toStdString();
+        const QJsonObject info = infoOf(out);
+        EXPECT_EQ(tagsOf(info),
+                  (std::vector<std::string>{"TITLE=Vocal take", "ARTIST=The Singer", "IENG=Sam"}));
+        const QJsonObject bext = info["broadcast"].toObject();
+        EXPECT_EQ(bext["description"].toString(), "Take 4, vocal");
+        EXPECT_EQ(bext["time_reference"].toDouble(), double(kTimeReference));
+        EXPECT_EQ(bext["coding_history"].toString().toStdString(),
+                  "A=PCM,F=48000,W=24,M=mono,T=Recorder\r\nA=PCM,F=48000,W=24,M=mono,"
+                  "T=wavfx-cli " +
+                      c.history + "\r\n");
+        EXPECT_EQ(libraryCues(out), c.cues);
+        if (!c.cues.empty()) {
+            EXPECT_EQ(labelsOf(info),
+                      (std::map<std::uint32_t, std::string>{{1, "verse"}, {2, "chorus"}}));
+        }
+        // libsndfile reads the tags where it expects them, and the samples.
+        SF_INFO format{};
+        SNDFILE* saved = sf_open(out.c_str(), SFM_READ, &format);
+        ASSERT_NE(saved, nullptr) << sf_strerror(nullptr);
+        EXPECT_STREQ(sf_get_string(saved, SF_STR_TITLE), "Vocal take");
+        EXPECT_STREQ(sf_get_string(saved, SF_STR_ARTIST), "The Singer");
+        sf_close(saved);
+        const std::string bytes = fixtures::bytesOf(out);
+        const std::size_t at = bytes.find("bext");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(bytes.substr(at + 8 + 412, 2),
+                  c.loudnessKept ? little(std::uint16_t(-2300), 2) : std::string(2, '\0'));
+        if (c.effect[0] != "snips") { // fresh snips each run: the bytes differ
+            ASSERT_EQ(shell("exec \"$0\" \"$@\" > '" + QString::fromStdString(streamed) + "'",
+                            args + QStringList{QString::fromStdString(in), "-"})
+                          .status,
+                      0);
+            EXPECT_TRUE(fixtures::bytesOf(streamed) == bytes)
+                << "standard output differs from the file";
+        }
+    }
+}
+
+// FLAC comments are kept whatever their names, repeated ones included. The tags of the
+// level (ReplayGain, R128) stay through Reverse and go with an effect that changes the
+// level. A WAV result keeps those INFO names and says which it could not keep.
+TEST_F(CliMetadata, FlacCommentsAreKeptAndTagsOfTheLevelFollowIt) {
+    const std::vector<std::string> fields{"TITLE=Song",
+                                          "ARTIST=One",
+                                          "ARTIST=Two",
+                                          "REPLAYGAIN_TRACK_GAIN=-6.20 dB",
+                                          "R128_TRACK_GAIN=-1024",
+                                          "MOOD=calm"};
+    const std::string in = writeTaggedFlac(file("song.flac"), fields);
+    const std::vector<std::string> noLevel{"TITLE=Song", "ARTIST=One", "ARTIST=Two", "MOOD=calm"};
+    struct Case {
+        QStringList effect;
+        std::vector<std::string> tags;
+    };
+    for (const Case& c : {Case{{"reverse"}, fields}, Case{{"amplify"}, noLevel},
+                          Case{{"speed", "--rate", "1.5"}, noLevel}}) {
+        SCOPED_TRACE(c.effect.join(' ').toStdString());
+        const std::string out = file("result.flac");
+        const Outcome r = cli(QStringList{"apply"} + c.effect +
+                              QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(tagsOf(infoOf(out)), c.tags);
+        SF_INFO format{};
+        SNDFILE* saved = sf_open(out.c_str(), SFM_READ, &format);
+        ASSERT_NE(saved, nullptr) << sf_strerror(nullptr);
+        EXPECT_STREQ(sf_get_string(saved, SF_STR_TITLE), "Song");
+        EXPECT_EQ(format.frames, c.effect[0] == "speed" ? 2000 : 3000);
+        sf_close(saved);
+    }
+    const std::string wav = file("song.wav");
+    const Outcome r =
+        cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(wav)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(tagsOf(infoOf(wav)),
+              (std::vector<std::string>{"TITLE=Song", "ARTIST=One", "ARTIST=Two"}));
+    EXPECT_TRUE(r.err.contains(QString::fromStdString(
+        wav + ": the tags REPLAYGAIN_TRACK_GAIN, R128_TRACK_GAIN and MOOD left out: WAV does not "
+              "keep them")))
+        << r.err.toStdString();
+}
+
+// Each container keeps what it can hold, and the rest is said, on one line: FLAC keeps
+// the tags, AIFF the tags libsndfile writes in it and the cue points with their names,
+// AU nothing.
+TEST_F(CliMetadata, WhatAContainerCannotKeepIsSaid) {
+    const std::string in = writeRecording(file("take.wav"));
+    struct Case {
+        std::string out;
+        std::vector<std::string> tags;
+        std::size_t cues;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"take.flac",
+         {"TITLE=Vocal take", "ARTIST=The Singer", "IENG=Sam"},
+         0,
+         "the Broadcast WAV data and 2 cue points left out: FLAC does not"},
+        {"take.aiff",
+         {"TITLE=Vocal take", "ARTIST=The Singer"},
+         2,
+         "the tag IENG and the Broadcast WAV data left out: AIFF does not"},
+        {"take.au",
+         {},
+         0,
+         "the tags TITLE, ARTIST and IENG, the Broadcast WAV data and 2 cue points left out: AU "
+         "does not"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string out = file(c.out);
+        const Outcome r =
+            cli({"apply", "amplify", QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromStdString(out + ": " + c.said)))
+            << r.err.toStdString();
+        EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+        const QJsonObject info = infoOf(out);
+        EXPECT_EQ(tagsOf(info), c.tags);
+        EXPECT_EQ(std::size_t(info["cue_points"].toArray().size()), c.cues);
+        if (c.cues) {
+            EXPECT_EQ(labelsOf(info),
+                      (std::map<std::uint32_t, std::string>{{1, "verse"}, {2, "chorus"}}));
+        }
+    }
+}
+
+} // namespace
