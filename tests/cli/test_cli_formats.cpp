@@ -430,6 +430,29 @@ TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
     }
 }
 
+// Data of an odd size is followed by a pad byte, which the RIFF size counts: standard
+// output gives the bytes libsndfile writes in a file.
+TEST_F(CliFormats, StandardOutputPadsDataOfAnOddSizeAsAFileDoes) {
+    const Input inputs[] = {{"odd-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 48000},
+                            {"odd-8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000},
+                            {"odd-24-3.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 3, 48000}};
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string in = make(input, 1001);
+        const std::string out = dir_.file("result.wav"), streamed = dir_.file("streamed.wav");
+        ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)})
+                      .status,
+                  0);
+        ASSERT_EQ(shell("exec \"$0\" \"$@\" > '" + QString::fromStdString(streamed) + "'",
+                        {"apply", "reverse", QString::fromStdString(in), "-"})
+                      .status,
+                  0);
+        EXPECT_EQ(fixtures::bytesOf(out).size() % 2, 0u);
+        EXPECT_TRUE(fixtures::bytesOf(streamed) == fixtures::bytesOf(out))
+            << "standard output differs from the file";
+    }
+}
+
 // A batch whose results could not hold the encoding asked for is refused before any
 // job starts.
 TEST_F(CliFormats, ABatchRefusesAnEncodingItsContainersCannotHold) {
