@@ -256,9 +256,9 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                 " left out: " + effect.name + " gives the moments of the sound no one place");
         if (const std::string lost = wav::leftOutIn(format.format, metadata.metadata);
             !lost.empty())
-            report.warnings.push_back(outputName + ": " + lost + " left out: " +
+            report.warnings.push_back(outputName + ": left out " + lost + ", which " +
                                       constantName(format.format & SF_FORMAT_TYPEMASK) +
-                                      " does not keep them");
+                                      " does not keep");
         if (writer->clipped() > 0)
             report.warnings.push_back(outputName + ": " + groupedNumber(writer->clipped()) +
                                       (writer->clipped() == 1 ? " sample" : " samples") +

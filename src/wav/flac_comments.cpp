@@ -29,7 +29,9 @@ bool readAt(int fd, std::uint64_t at, void* into, std::size_t size) {
     return ::pread(fd, into, size, off_t(at)) == ssize_t(size);
 }
 
-std::vector<Tag> commentsOf(const std::string& block) {
+} // namespace
+
+std::vector<Tag> vorbisComments(const std::string& block) {
     std::vector<Tag> tags;
     const auto* b = reinterpret_cast<const unsigned char*>(block.data());
     std::size_t at = 0;
@@ -58,8 +60,6 @@ std::vector<Tag> commentsOf(const std::string& block) {
     return tags;
 }
 
-} // namespace
-
 std::vector<Tag> readFlacComments(int fd) {
     unsigned char head[10];
     std::uint64_t at = 0;
@@ -82,7 +82,8 @@ std::vector<Tag> readFlacComments(int fd) {
         at += 4;
         if ((block[0] & 0x7F) == kCommentBlock && size <= kLargestBlock) {
             std::string body(size, '\0');
-            return readAt(fd, at, body.data(), body.size()) ? commentsOf(body) : std::vector<Tag>{};
+            return readAt(fd, at, body.data(), body.size()) ? vorbisComments(body)
+                                                            : std::vector<Tag>{};
         }
         at += size;
     }

@@ -9,6 +9,10 @@
 // often as it is given.
 namespace wav {
 
+// The fields of a Vorbis comment structure (vendor, count, then the fields), as FLAC's
+// block and Ogg's comment packets hold it; as many as it holds whole.
+std::vector<Tag> vorbisComments(const std::string& structure);
+
 // The tags of the FLAC file open on `fd` (after an ID3v2 tag, where one comes first);
 // none where it has no such block. The descriptor is not moved.
 std::vector<Tag> readFlacComments(int fd);

@@ -10,8 +10,10 @@ namespace wav {
 
 namespace {
 
-// The INFO ids that have a Vorbis comment name, as the tools that read both map them.
-constexpr std::array<std::pair<const char*, const char*>, 9> kInfoNames{{
+// The INFO ids that have a Vorbis comment name, as the tools that read both map them;
+// the first name of an id is the one it is read as (libsndfile names the software
+// SOFTWARE in FLAC and Ogg comments, where ENCODER is the convention).
+constexpr std::array<std::pair<const char*, const char*>, 10> kInfoNames{{
     {"INAM", "TITLE"},
     {"IART", "ARTIST"},
     {"IPRD", "ALBUM"},
@@ -21,6 +23,7 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kInfoNames{{
     {"ICOP", "COPYRIGHT"},
     {"ITRK", "TRACKNUMBER"},
     {"ISFT", "ENCODER"},
+    {"ISFT", "SOFTWARE"},
 }};
 
 constexpr std::size_t kTimeReferenceAt = 338;

@@ -2,6 +2,7 @@
 
 #include "wav/flac_comments.h"
 #include "wav/metadata_room.h"
+#include "wav/ogg_comments.h"
 #include "wav/riff_metadata.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ Metadata readMetadata(int fd, SNDFILE* file, int format) {
     Metadata metadata;
     if (room.tags == MetadataRoom::Tags::Any) {
         metadata.tags = readFlacComments(fd);
+        return metadata;
+    }
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
+        metadata.tags = readOggComments(fd);
         return metadata;
     }
     for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)

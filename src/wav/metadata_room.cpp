@@ -73,7 +73,7 @@ int libraryStringOf(const std::string& tagName) {
     for (const auto& [id, known] : kLibraryStrings)
         if (name == known)
             return id;
-    return 0;
+    return name == "SOFTWARE" ? SF_STR_SOFTWARE : 0;
 }
 
 std::string tagNameOfLibraryString(int id) {

@@ -28,7 +28,7 @@ std::string tagNameOfLibraryString(int id);
 // once), its Broadcast WAV data and cue points where it holds them.
 Metadata keptIn(int format, const Metadata& metadata);
 
-// What keptIn leaves out, said for a warning ("the tags REPLAYGAIN_TRACK_GAIN and IENG,
+// What keptIn leaves out, said for a warning ("the tags REPLAYGAIN_TRACK_GAIN and IENG
 // and 2 cue points"); empty when nothing is.
 std::string leftOutIn(int format, const Metadata& metadata);
 

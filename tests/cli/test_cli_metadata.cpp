@@ -12,6 +12,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -285,9 +286,41 @@ TEST_F(CliMetadata, FlacCommentsAreKeptAndTagsOfTheLevelFollowIt) {
     EXPECT_EQ(tagsOf(infoOf(wav)),
               (std::vector<std::string>{"TITLE=Song", "ARTIST=One", "ARTIST=Two"}));
     EXPECT_TRUE(r.err.contains(QString::fromStdString(
-        wav + ": the tags REPLAYGAIN_TRACK_GAIN, R128_TRACK_GAIN and MOOD left out: WAV does not "
-              "keep them")))
+        wav + ": left out the tags REPLAYGAIN_TRACK_GAIN, R128_TRACK_GAIN and MOOD, which WAV "
+              "does not keep")))
         << r.err.toStdString();
+}
+
+// Ogg comments are read whole, not only the names libsndfile has (its own ENCODER among
+// them), and a FLAC result keeps them all; an Ogg result keeps what libsndfile writes.
+TEST_F(CliMetadata, OggCommentsAreReadWhole) {
+    const std::string in = file("song.ogg");
+    SF_INFO format{0, 44100, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0, 0};
+    SNDFILE* ogg = sf_open(in.c_str(), SFM_WRITE, &format);
+    ASSERT_NE(ogg, nullptr) << sf_strerror(nullptr);
+    sf_set_string(ogg, SF_STR_TITLE, "Song");
+    sf_set_string(ogg, SF_STR_LICENSE, "CC-BY");
+    std::vector<float> x(4410);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.3f * float(i % 100) / 100.0f;
+    ASSERT_EQ(sf_write_float(ogg, x.data(), sf_count_t(x.size())), sf_count_t(x.size()));
+    sf_close(ogg);
+    const std::vector<std::string> written{"ENCODER=libsndfile", "TITLE=Song", "LICENSE=CC-BY"};
+    EXPECT_EQ(tagsOf(infoOf(in)), written);
+    for (const char* name : {"song.flac", "again.ogg"}) {
+        const std::string out = file(name);
+        const Outcome r =
+            cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_EQ(r.err, "") << name;
+        const std::vector<std::string> tags = tagsOf(infoOf(out));
+        if (std::string(name) == "song.flac") {
+            EXPECT_EQ(tags, written);
+        } else {
+            EXPECT_NE(std::find(tags.begin(), tags.end(), "TITLE=Song"), tags.end());
+            EXPECT_NE(std::find(tags.begin(), tags.end(), "LICENSE=CC-BY"), tags.end());
+        }
+    }
 }
 
 // Each container keeps what it can hold, and the rest is said, on one line: FLAC keeps
@@ -305,16 +338,16 @@ TEST_F(CliMetadata, WhatAContainerCannotKeepIsSaid) {
         {"take.flac",
          {"TITLE=Vocal take", "ARTIST=The Singer", "IENG=Sam"},
          0,
-         "the Broadcast WAV data and 2 cue points left out: FLAC does not"},
+         "left out the Broadcast WAV data and 2 cue points, which FLAC does not"},
         {"take.aiff",
          {"TITLE=Vocal take", "ARTIST=The Singer"},
          2,
-         "the tag IENG and the Broadcast WAV data left out: AIFF does not"},
+         "left out the tag IENG and the Broadcast WAV data, which AIFF does not"},
         {"take.au",
          {},
          0,
-         "the tags TITLE, ARTIST and IENG, the Broadcast WAV data and 2 cue points left out: AU "
-         "does not"},
+         "left out the tags TITLE, ARTIST and IENG, the Broadcast WAV data and 2 cue points, "
+         "which AU does not keep"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
