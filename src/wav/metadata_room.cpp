@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 namespace wav {
@@ -112,8 +113,10 @@ Metadata keptIn(int format, const Metadata& metadata) {
     }
     if (room.broadcast)
         kept.broadcast = metadata.broadcast;
+    // Both containers count frames in 32 bits.
     if (room.cues)
-        kept.cues = metadata.cues;
+        std::copy_if(metadata.cues.begin(), metadata.cues.end(), std::back_inserter(kept.cues),
+                     [](const CuePoint& point) { return point.frame <= 0xFFFFFFFFu; });
     return kept;
 }
 

@@ -86,6 +86,10 @@ Metadata readRiffMetadata(int fd) {
         const std::string id(reinterpret_cast<const char*>(chunk), 4);
         if (id == "data" && size == 0xFFFFFFFF && rf64DataSize > 0)
             size = rf64DataSize;
+        // A stream's data chunk of no stated size runs to the end: its samples are no
+        // chunks.
+        if (id == "data" && size == 0)
+            break;
         const std::uint64_t body = at + 8;
         const bool wanted = id == "LIST" || id == "bext" || id == "cue " || id == "ds64";
         std::string bytes;

@@ -57,7 +57,8 @@ std::string writeRecording(const std::string& path) {
     bext.replace(338, 8, little(kTimeReference, 8));
     bext.replace(346, 2, little(2, 2));
     bext.replace(412, 2, little(std::uint16_t(-2300), 2)); // -23.00 LUFS
-    bext += "A=PCM,F=48000,W=24,M=mono,T=Recorder\r\n";
+    // Recorders leave room for more history, in NULs.
+    bext += "A=PCM,F=48000,W=24,M=mono,T=Recorder\r\n" + std::string(5, '\0');
     const std::string info = "INFO" + chunk("INAM", std::string("Vocal take\0", 11)) +
                              chunk("IART", std::string("The Singer\0", 11)) +
                              chunk("IENG", std::string("Sam\0", 4));

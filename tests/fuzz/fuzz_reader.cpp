@@ -1,9 +1,13 @@
 // Bytes become a file; the file is read and reported as Open does, and every effect
 // runs on its samples with parameters drawn from the bytes, within the controls' ranges.
+// What it says of its sound (tags, Broadcast WAV data, cue points) is read and written
+// again as a result would hold it.
 #include "effects/effects.h"
 #include "stats/stats_report.h"
+#include "wav/flac_comments.h"
 #include "wav/read_file.h"
 #include "wav/reader.h"
+#include "wav/riff_metadata.h"
 #include "wav/sfinfo_report.h"
 
 #include <cstdint>
@@ -40,7 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Claims of more frames than memory holds are reported by the reader's callers;
     // here they would only spend the fuzzer's memory on zeros.
-    if (wav::Reader(path).info().frames > (sf_count_t(1) << 24))
+    const wav::Reader reader(path);
+    const wav::Metadata metadata = reader.metadata();
+    wav::riffMetadataChunks(metadata);
+    wav::flacCommentBlock(metadata.tags, true);
+    if (reader.info().frames > (sf_count_t(1) << 24))
         return 0;
     try {
         const wav::ReadResult read = wav::readFile(path);
