@@ -42,6 +42,7 @@ for target in reader cli_args streamed; do
   # Every input that once failed stays a regression test. The differential target
   # (streamed) starts from the reader's files.
   regressions=(tests/fuzz/regressions/${target/streamed/reader}/*)
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
   [ -e "${regressions[0]}" ] && build-fuzz/tests/fuzz/fuzz_$target "${regressions[@]}"
   mkdir -p "$fuzz/$target"
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time="${WAVFX_FUZZ_SECONDS:-30}" -max_len=65536 \
