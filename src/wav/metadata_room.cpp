@@ -27,6 +27,12 @@ constexpr std::array<std::pair<int, const char*>, 10> kLibraryStrings{{
     {SF_STR_GENRE, "GENRE"},
 }};
 
+// What a Vorbis comment may be named: printable ASCII but '='.
+bool commentName(const std::string& name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(),
+                                        [](char c) { return c >= 0x20 && c <= 0x7D && c != '='; });
+}
+
 std::string listed(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -97,7 +103,7 @@ Metadata keptIn(int format, const Metadata& metadata) {
             keep = keptInRiff(tag);
             break;
         case MetadataRoom::Tags::Any:
-            keep = true;
+            keep = commentName(tag.name);
             break;
         case MetadataRoom::Tags::LibraryStrings: {
             const int id = libraryStringOf(tag.name);
