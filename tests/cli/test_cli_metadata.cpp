@@ -324,6 +324,25 @@ TEST_F(CliMetadata, OggCommentsAreReadWhole) {
     }
 }
 
+// An INFO entry whose id no comment may be named by (a damaged or hostile file) is left
+// out of a FLAC result, and said, rather than read back as another tag.
+TEST_F(CliMetadata, AnIdNoCommentMayHaveIsLeftOut) {
+    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
+                            little(2, 2) + little(16, 2);
+    const std::string info =
+        "INFO" + chunk("INAM", std::string("Take\0", 5)) + chunk("I=AB", std::string("x=y\0", 4));
+    const std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("LIST", info) +
+                             chunk("data", std::string(2000, '\x10'));
+    const std::string in = file("odd-id.wav"), out = file("odd-id.flac");
+    save(in, "RIFF" + little(body.size(), 4) + body);
+    const Outcome r =
+        cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("left out the tag I=AB, which FLAC does not keep"))
+        << r.err.toStdString();
+    EXPECT_EQ(tagsOf(infoOf(out)), std::vector<std::string>{"TITLE=Take"});
+}
+
 // Each container keeps what it can hold, and the rest is said, on one line: FLAC keeps
 // the tags, AIFF the tags libsndfile writes in it and the cue points with their names,
 // AU nothing.
