@@ -42,11 +42,15 @@ for target in reader cli_args streamed; do
   # Every input that once failed stays a regression test. The differential target
   # (streamed) starts from the reader's files.
   regressions=(tests/fuzz/regressions/${target/streamed/reader}/*)
-  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp TMPDIR="$fuzz/tmp"
+  mkdir -p "$TMPDIR"
   [ -e "${regressions[0]}" ] && build-fuzz/tests/fuzz/fuzz_$target "${regressions[@]}"
   mkdir -p "$fuzz/$target"
   build-fuzz/tests/fuzz/fuzz_$target -max_total_time="${WAVFX_FUZZ_SECONDS:-30}" -max_len=65536 \
     -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" "tests/fuzz/corpus/${target/streamed/reader}" 2>"$fuzz/$target.log" ||
     { tail -n 60 "$fuzz/$target.log"; ls "$fuzz"; exit 1; }
-  tail -n 1 "$fuzz/$target.log"
+  grep "^Done" "$fuzz/$target.log" | tail -n 1
+  # A fuzzer leaves none of the files it wrote its inputs to.
+  leftover=$(ls -A "$TMPDIR")
+  [ -z "$leftover" ] || { echo "fuzz_$target left $leftover behind"; exit 1; }
 done

@@ -10,6 +10,8 @@
 #include "wav/riff_metadata.h"
 #include "wav/sfinfo_report.h"
 
+#include "scratch_files.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -30,7 +32,7 @@ struct Draw {
 };
 
 const std::string& scratchFile() {
-    static const std::string path = "/tmp/wavfx-fuzz-" + std::to_string(::getpid()) + ".wav";
+    static const std::string path = scratchPath("input.wav");
     return path;
 }
 

@@ -7,6 +7,8 @@
 #include "effects/effects.h"
 #include "wav/read_file.h"
 
+#include "scratch_files.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,8 @@
 namespace {
 
 const std::string& scratch(const char* what) {
-    static const std::string base = "/tmp/wavfx-fuzz-streamed-" + std::to_string(::getpid());
-    static std::string paths[2] = {base + "-in", base + "-out.wav"};
+    static const std::string paths[2] = {scratchPath("streamed-in"),
+                                         scratchPath("streamed-out.wav")};
     return paths[what[0] == 'o'];
 }
 
