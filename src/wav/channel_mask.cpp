@@ -1,5 +1,7 @@
 #include "wav/channel_mask.h"
 
+#include "wav/little_endian.h"
+
 #include <cstring>
 
 #include <unistd.h>
@@ -10,11 +12,6 @@ namespace {
 
 // Header chunks before the format chunk are few and short in any file met in practice.
 constexpr std::size_t kHeaderBytes = 4096;
-
-std::uint32_t little32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 std::vector<unsigned char> headerOf(int fd) {
     std::vector<unsigned char> header(kHeaderBytes);
@@ -43,10 +40,7 @@ std::uint32_t defaultChannelMask(int channels) {
 }
 
 std::optional<std::size_t> channelMaskOffset(const std::vector<unsigned char>& header) {
-    if (header.size() < 12 ||
-        (std::memcmp(header.data(), "RIFF", 4) != 0 &&
-         std::memcmp(header.data(), "RF64", 4) != 0) ||
-        std::memcmp(header.data() + 8, "WAVE", 4) != 0)
+    if (header.size() < 12 || !startsAWaveFile(header.data()))
         return std::nullopt;
     // Chunks are padded to an even size.
     for (std::size_t at = 12; at + 8 <= header.size();) {
@@ -78,9 +72,8 @@ bool writeChannelMask(int fd, std::uint32_t mask) {
     const std::optional<std::size_t> at = channelMaskOffset(headerOf(fd));
     if (!at)
         return false;
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(mask), static_cast<unsigned char>(mask >> 8),
-        static_cast<unsigned char>(mask >> 16), static_cast<unsigned char>(mask >> 24)};
+    unsigned char bytes[4];
+    putLittle(bytes, mask, 4);
     return ::pwrite(fd, bytes, 4, off_t(*at)) == 4;
 }
 

@@ -1,11 +1,12 @@
 #include "wav/flac_comments.h"
 
+#include "wav/file_io.h"
+#include "wav/little_endian.h"
+
 #include <FLAC/format.h>
 
 #include <cstdint>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace wav {
 
@@ -14,20 +15,6 @@ namespace {
 constexpr int kCommentBlock = 4;
 // Comments are text: a block larger than this is not read.
 constexpr std::uint32_t kLargestBlock = 16u << 20;
-
-std::uint32_t little32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-void appendLittle32(std::string& out, std::size_t value) {
-    for (int i = 0; i < 4; ++i, value >>= 8)
-        out += char(value & 0xFF);
-}
-
-bool readAt(int fd, std::uint64_t at, void* into, std::size_t size) {
-    return ::pread(fd, into, size, off_t(at)) == ssize_t(size);
-}
 
 } // namespace
 
@@ -63,18 +50,18 @@ std::vector<Tag> vorbisComments(const std::string& block) {
 std::vector<Tag> readFlacComments(int fd) {
     unsigned char head[10];
     std::uint64_t at = 0;
-    if (!readAt(fd, 0, head, sizeof head))
+    if (!readFullyAt(fd, head, sizeof head, 0))
         return {};
     // An ID3v2 tag: 10 bytes, then its size in four bytes of seven bits.
     if (std::memcmp(head, "ID3", 3) == 0)
         at = 10 + (std::uint64_t(head[6] & 0x7F) << 21 | std::uint64_t(head[7] & 0x7F) << 14 |
                    std::uint64_t(head[8] & 0x7F) << 7 | std::uint64_t(head[9] & 0x7F));
-    if (!readAt(fd, at, head, 4) || std::memcmp(head, "fLaC", 4) != 0)
+    if (!readFullyAt(fd, head, 4, off_t(at)) || std::memcmp(head, "fLaC", 4) != 0)
         return {};
     at += 4;
     for (bool last = false; !last;) {
         unsigned char block[4];
-        if (!readAt(fd, at, block, sizeof block))
+        if (!readFullyAt(fd, block, sizeof block, off_t(at)))
             return {};
         last = block[0] & 0x80;
         const std::uint32_t size =
@@ -82,8 +69,8 @@ std::vector<Tag> readFlacComments(int fd) {
         at += 4;
         if ((block[0] & 0x7F) == kCommentBlock && size <= kLargestBlock) {
             std::string body(size, '\0');
-            return readAt(fd, at, body.data(), body.size()) ? vorbisComments(body)
-                                                            : std::vector<Tag>{};
+            return readFullyAt(fd, body.data(), body.size(), off_t(at)) ? vorbisComments(body)
+                                                                        : std::vector<Tag>{};
         }
         at += size;
     }

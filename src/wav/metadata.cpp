@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <utility>
 
 namespace wav {
@@ -30,12 +29,6 @@ constexpr std::size_t kTimeReferenceAt = 338;
 constexpr std::size_t kVersionAt = 346;
 constexpr std::size_t kLoudnessAt = 412; // five 16-bit fields, in version 2
 constexpr std::size_t kLoudnessBytes = 10;
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
 
 } // namespace
 
@@ -75,8 +68,14 @@ void BroadcastInfo::forgetLoudness() {
         std::fill(body_.begin() + kLoudnessAt, body_.begin() + kLoudnessAt + kLoudnessBytes, '\0');
 }
 
+std::string comparedTagName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return name;
+}
+
 bool describesLevel(const std::string& tagName) {
-    const std::string name = upper(tagName);
+    const std::string name = comparedTagName(tagName);
     return name.rfind("REPLAYGAIN_", 0) == 0 || name.rfind("R128_", 0) == 0;
 }
 
@@ -88,7 +87,7 @@ std::string tagNameOfInfoId(const std::string& id) {
 }
 
 std::string infoIdOfTagName(const std::string& name) {
-    const std::string wanted = upper(name);
+    const std::string wanted = comparedTagName(name);
     for (const auto& [info, tag] : kInfoNames)
         if (wanted == tag)
             return info;

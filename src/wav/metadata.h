@@ -66,6 +66,9 @@ struct Metadata {
     bool empty() const { return tags.empty() && !broadcast && cues.empty(); }
 };
 
+// A tag's name as names are compared: Vorbis comment names are the same in any case.
+std::string comparedTagName(std::string name);
+
 // Whether a tag describes the sound's level or loudness (ReplayGain, R128), which an
 // effect that changes the level makes false.
 bool describesLevel(const std::string& tagName);

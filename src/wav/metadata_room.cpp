@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <iterator>
 #include <utility>
 
@@ -14,10 +13,13 @@ namespace wav {
 
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 10> kLibraryStrings{{
+// libsndfile's strings by the names of their tags; a string's first name is the one it is
+// read as (libsndfile names the software SOFTWARE in FLAC and Ogg comments).
+constexpr std::array<std::pair<int, const char*>, 11> kLibraryStrings{{
     {SF_STR_TITLE, "TITLE"},
     {SF_STR_COPYRIGHT, "COPYRIGHT"},
     {SF_STR_SOFTWARE, "ENCODER"},
+    {SF_STR_SOFTWARE, "SOFTWARE"},
     {SF_STR_ARTIST, "ARTIST"},
     {SF_STR_COMMENT, "COMMENT"},
     {SF_STR_DATE, "DATE"},
@@ -58,8 +60,9 @@ MetadataRoom metadataRoomOf(int format) {
     case SF_FORMAT_CAF:
     case SF_FORMAT_OGG: {
         MetadataRoom room{MetadataRoom::Tags::LibraryStrings, {}, false, false};
-        for (const auto& [id, name] : kLibraryStrings)
-            room.strings.push_back(id);
+        for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+            if (!tagNameOfLibraryString(id).empty())
+                room.strings.push_back(id);
         return room;
     }
     case SF_FORMAT_MPEG:
@@ -74,13 +77,11 @@ MetadataRoom metadataRoomOf(int format) {
 }
 
 int libraryStringOf(const std::string& tagName) {
-    std::string name = tagName;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
+    const std::string name = comparedTagName(tagName);
     for (const auto& [id, known] : kLibraryStrings)
         if (name == known)
             return id;
-    return name == "SOFTWARE" ? SF_STR_SOFTWARE : 0;
+    return 0;
 }
 
 std::string tagNameOfLibraryString(int id) {

@@ -180,9 +180,8 @@ Failure ReplacingFileWriter::commit() {
         !writeChannelMask(fd_.get(), *channelMask_))
         fail("cannot write its channel mask");
     // libsndfile writes WAV tags of its own making: the file's are put after its samples.
-    if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info &&
-        !appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)))
-        fail(systemError("cannot write its tags, Broadcast WAV data and cue points"));
+    if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info)
+        fail(appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)));
     struct stat written {};
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
         ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {

@@ -1,5 +1,8 @@
 #include "wav/riff_metadata.h"
 
+#include "wav/file_io.h"
+#include "wav/little_endian.h"
+
 #include <cstring>
 #include <map>
 
@@ -15,25 +18,6 @@ constexpr std::uint32_t kLargestRead = 16u << 20;
 constexpr std::uint32_t kCueBytes = 24;
 constexpr std::uint64_t kRiffLimit = 0xFFFFFFFFull;
 
-std::uint32_t little32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-std::uint64_t little64(const unsigned char* p) {
-    return std::uint64_t(little32(p)) | std::uint64_t(little32(p + 4)) << 32;
-}
-
-void putLittle(unsigned char* to, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i, value >>= 8)
-        to[i] = static_cast<unsigned char>(value);
-}
-
-void appendLittle32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i, value >>= 8)
-        out += char(value & 0xFF);
-}
-
 // A chunk: its id, its size and its body, padded to an even size.
 void appendChunk(std::string& out, const char* id, const std::string& body) {
     out.append(id, 4);
@@ -47,10 +31,6 @@ void appendChunk(std::string& out, const char* id, const std::string& body) {
 std::string textOf(const unsigned char* p, std::size_t size) {
     const auto* end = static_cast<const unsigned char*>(std::memchr(p, 0, size));
     return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : size);
-}
-
-bool readAt(int fd, std::uint64_t at, void* into, std::size_t size) {
-    return ::pread(fd, into, size, off_t(at)) == ssize_t(size);
 }
 
 // The subchunks of a LIST chunk's body past its list type, each handed to `each`.
@@ -71,16 +51,14 @@ Metadata readRiffMetadata(int fd) {
     Metadata metadata;
     struct stat st {};
     unsigned char head[12];
-    if (::fstat(fd, &st) != 0 || !readAt(fd, 0, head, sizeof head) ||
-        (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
-        std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) || !startsAWaveFile(head))
         return metadata;
     const auto fileSize = std::uint64_t(st.st_size);
     std::uint64_t rf64DataSize = 0;
     std::map<std::uint32_t, std::string> labels;
     for (std::uint64_t at = 12; at + 8 <= fileSize;) {
         unsigned char chunk[8];
-        if (!readAt(fd, at, chunk, sizeof chunk))
+        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
             break;
         std::uint64_t size = little32(chunk + 4);
         const std::string id(reinterpret_cast<const char*>(chunk), 4);
@@ -95,7 +73,7 @@ Metadata readRiffMetadata(int fd) {
         std::string bytes;
         if (wanted && size <= kLargestRead && body + size <= fileSize) {
             bytes.resize(std::size_t(size));
-            if (!readAt(fd, body, bytes.data(), bytes.size()))
+            if (!readFullyAt(fd, bytes.data(), bytes.size(), off_t(body)))
                 break;
         }
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -166,25 +144,27 @@ std::string riffMetadataChunks(const Metadata& metadata) {
     return out;
 }
 
-bool appendRiffChunks(int fd, const std::string& chunks) {
+Failure appendRiffChunks(int fd, const std::string& chunks) {
     if (chunks.empty())
-        return true;
+        return {};
     struct stat st {};
     unsigned char head[28];
-    if (::fstat(fd, &st) != 0 || !readAt(fd, 0, head, sizeof head))
-        return false;
+    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0))
+        return systemError("cannot read its header");
     auto end = std::uint64_t(st.st_size);
     const std::string pad = end & 1 ? std::string(1, '\0') : std::string();
     const std::string bytes = pad + chunks;
     const std::uint64_t riffSize = end + bytes.size() - 8;
     const bool rf64 = std::memcmp(head, "RF64", 4) == 0 && std::memcmp(head + 12, "ds64", 4) == 0;
     if (!rf64 && riffSize > kRiffLimit)
-        return false;
-    if (::pwrite(fd, bytes.data(), bytes.size(), off_t(end)) != ssize_t(bytes.size()))
-        return false;
+        return "its tags, Broadcast WAV data and cue points would pass a WAV file's 4 GiB";
     unsigned char size[8];
     putLittle(size, riffSize, 8);
-    return rf64 ? ::pwrite(fd, size, 8, 20) == 8 : ::pwrite(fd, size, 4, 4) == 4;
+    const std::size_t sizeBytes = rf64 ? 8 : 4;
+    if (::pwrite(fd, bytes.data(), bytes.size(), off_t(end)) != ssize_t(bytes.size()) ||
+        ::pwrite(fd, size, sizeBytes, rf64 ? 20 : 4) != ssize_t(sizeBytes))
+        return systemError("cannot write its tags, Broadcast WAV data and cue points");
+    return {};
 }
 
 } // namespace wav

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wav/failures.h"
 #include "wav/metadata.h"
 
 #include <cstdint>
@@ -24,8 +25,8 @@ std::string riffMetadataChunks(const Metadata& metadata);
 bool keptInRiff(const Tag& tag);
 
 // Appends `chunks` to the complete WAV file open on `fd`, after a pad byte where the file
-// ends at an odd offset, and counts them in its RIFF (or RF64) size. False when the
+// ends at an odd offset, and counts them in its RIFF (or RF64) size. Fails when the
 // file cannot be read or written, or would pass a RIFF file's 4 GiB.
-bool appendRiffChunks(int fd, const std::string& chunks);
+Failure appendRiffChunks(int fd, const std::string& chunks);
 
 } // namespace wav
