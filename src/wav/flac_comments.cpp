@@ -77,6 +77,13 @@ std::vector<Tag> readFlacComments(int fd) {
     return {};
 }
 
+std::size_t flacCommentBytes(const Tag& tag) { return 4 + tag.name.size() + 1 + tag.value.size(); }
+
+std::size_t flacCommentRoom() {
+    // Less the vendor string, its length and the count of the tags.
+    return 0xFFFFFF - (4 + std::strlen(FLAC__VENDOR_STRING) + 4);
+}
+
 std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
     const std::string vendor = FLAC__VENDOR_STRING;
     std::string body;
@@ -84,7 +91,7 @@ std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
     body += vendor;
     appendLittle32(body, tags.size());
     for (const Tag& tag : tags) {
-        appendLittle32(body, tag.name.size() + 1 + tag.value.size());
+        appendLittle32(body, flacCommentBytes(tag) - 4);
         body += tag.name + '=' + tag.value;
     }
     std::string block;

@@ -2,6 +2,7 @@
 
 #include "wav/metadata.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ std::vector<Tag> vorbisComments(const std::string& structure);
 // The tags of the FLAC file open on `fd` (after an ID3v2 tag, where one comes first);
 // none where it has no such block. The descriptor is not moved.
 std::vector<Tag> readFlacComments(int fd);
+
+// What a tag takes of a VORBIS_COMMENT block, and the room the block has for tags: its
+// size is counted in 24 bits.
+std::size_t flacCommentBytes(const Tag& tag);
+std::size_t flacCommentRoom();
 
 // A VORBIS_COMMENT metadata block, its header included, of libFLAC's vendor string and
 // `tags`; `last` marks it the stream's last metadata block.

@@ -1,5 +1,6 @@
 #include "wav/metadata_room.h"
 
+#include "wav/flac_comments.h"
 #include "wav/riff_metadata.h"
 
 #include <sndfile.h>
@@ -95,6 +96,7 @@ Metadata keptIn(int format, const Metadata& metadata) {
     const MetadataRoom room = metadataRoomOf(format);
     Metadata kept;
     std::vector<int> stringsTaken;
+    std::size_t commentBytes = 0;
     for (const Tag& tag : metadata.tags) {
         bool keep = false;
         switch (room.tags) {
@@ -104,7 +106,10 @@ Metadata keptIn(int format, const Metadata& metadata) {
             keep = keptInRiff(tag);
             break;
         case MetadataRoom::Tags::Any:
-            keep = commentName(tag.name);
+            keep =
+                commentName(tag.name) && commentBytes + flacCommentBytes(tag) <= flacCommentRoom();
+            if (keep)
+                commentBytes += flacCommentBytes(tag);
             break;
         case MetadataRoom::Tags::LibraryStrings: {
             const int id = libraryStringOf(tag.name);

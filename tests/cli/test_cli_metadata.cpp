@@ -343,6 +343,32 @@ TEST_F(CliMetadata, AnIdNoCommentMayHaveIsLeftOut) {
     EXPECT_EQ(tagsOf(infoOf(out)), std::vector<std::string>{"TITLE=Take"});
 }
 
+// A FLAC comment block holds 16 MiB: tags past it are left out and said, and the file
+// stays one its readers open.
+TEST_F(CliMetadata, TagsPastWhatAFlacBlockHoldsAreLeftOut) {
+    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
+                            little(2, 2) + little(16, 2);
+    const std::string large(9u << 20, 'x');
+    const std::string body = "WAVE" + chunk("fmt ", fmt) +
+                             chunk("LIST", "INFO" + chunk("ICMT", large + '\0')) +
+                             chunk("LIST", "INFO" + chunk("IKEY", large + '\0')) +
+                             chunk("data", std::string(2000, '\x10'));
+    const std::string in = file("large-tags.wav"), out = file("large-tags.flac");
+    save(in, "RIFF" + little(body.size(), 4) + body);
+    const Outcome r =
+        cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("left out the tag IKEY, which FLAC does not keep"))
+        << r.err.toStdString();
+    SF_INFO format{};
+    SNDFILE* saved = sf_open(out.c_str(), SFM_READ, &format);
+    ASSERT_NE(saved, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(format.frames, 1000);
+    const char* comment = sf_get_string(saved, SF_STR_COMMENT);
+    EXPECT_TRUE(comment && comment == large);
+    sf_close(saved);
+}
+
 // Each container keeps what it can hold, and the rest is said, on one line: FLAC keeps
 // the tags, AIFF the tags libsndfile writes in it and the cue points with their names,
 // AU nothing.
