@@ -2,6 +2,7 @@
 
 #include "wav/channel_mask.h"
 #include "wav/cut_claims.h"
+#include "wav/damaged_lists.h"
 #include "wav/file_io.h"
 #include "wav/metadata_files.h"
 #include "wav/quiet_decoders.h"
@@ -90,6 +91,15 @@ Reader::Reader(const std::string& path) {
             return;
         }
         fd_ = std::move(copy.value);
+    }
+    if (const std::vector<std::uint64_t> damaged = damagedListChunks(fd_.get()); !damaged.empty()) {
+        Made<FileDescriptor> copy = copyPassingOver(fd_.get(), damaged);
+        if (!copy.failure.empty()) {
+            error_ = copy.failure;
+            return;
+        }
+        fd_ = std::move(copy.value);
+        listsPassedOver_ = damaged.size();
     }
     SF_INFO info{};
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));

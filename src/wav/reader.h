@@ -65,6 +65,8 @@ class Reader {
     // The frames libsndfile would have decoded beyond what the file's data holds (a last
     // block of packed samples rounded up, a fact chunk's count passed); never delivered.
     std::uint64_t framesLeftOut() const { return held_ ? std::uint64_t(info_.frames) - *held_ : 0; }
+    // The LIST chunks of a WAV file passed over as damaged (see damaged_lists.h).
+    std::size_t listsPassedOver() const { return listsPassedOver_; }
     // The bytes after a WAV data chunk whose size says it is empty; they are not read.
     std::uint64_t unreadBytes() const { return unreadBytes_; }
     // The frames a file that is exact() delivers.
@@ -120,8 +122,9 @@ class Reader {
     std::optional<std::uint64_t> held_; // the frames its data holds, where fewer than
                                         // libsndfile's count
     std::uint64_t unreadBytes_ = 0;     // after a data chunk that says it is empty
-    bool pcm16_ = false;                // read through readShortFrames
-    bool chatty_ = false;               // its decoder prints on standard error (MP3)
+    std::size_t listsPassedOver_ = 0;
+    bool pcm16_ = false;  // read through readShortFrames
+    bool chatty_ = false; // its decoder prints on standard error (MP3)
     std::vector<short> shorts_;
     // Where the next frame read comes from, and the frames [countedFrom_, countedTo_)
     // whose samples have been looked at for ones that are not finite: one span, grown

@@ -369,6 +369,33 @@ TEST_F(CliMetadata, TagsPastWhatAFlacBlockHoldsAreLeftOut) {
     sf_close(saved);
 }
 
+// A LIST chunk holding a part of a negative size, which libsndfile does not return from,
+// is passed over and said: the samples are read, and the result has them.
+TEST_F(CliMetadata, ADamagedListIsPassedOver) {
+    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
+                            little(2, 2) + little(16, 2);
+    const std::string info = "INFO" + chunk("INAM", std::string("Take\0", 5)) + "IXYZ" +
+                             little(0xFFFFFFF8, 4) + std::string(8, 'x');
+    const std::string body =
+        "WAVE" + chunk("fmt ", fmt) + chunk("LIST", info) + chunk("data", std::string(200, '\x10'));
+    const std::string in = file("damaged-list.wav"), out = file("result.wav");
+    save(in, "RIFF" + little(body.size(), 4) + body);
+    const Outcome r =
+        shell("exec timeout 20 \"$0\" \"$@\"",
+              {"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("its LIST chunk is damaged (a part of it has a negative size); it was "
+                       "passed over"))
+        << r.err.toStdString();
+    SF_INFO format{};
+    SNDFILE* saved = sf_open(out.c_str(), SFM_READ, &format);
+    ASSERT_NE(saved, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(format.frames, 100);
+    sf_close(saved);
+    EXPECT_EQ(fixtures::bytesOf(in).substr(36, 4), "LIST") << "the input is left as it was";
+}
+
 // Each container keeps what it can hold, and the rest is said, on one line: FLAC keeps
 // the tags, AIFF the tags libsndfile writes in it and the cue points with their names,
 // AU nothing.

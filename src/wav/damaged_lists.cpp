@@ -1,0 +1,68 @@
+#include "wav/damaged_lists.h"
+
+#include "wav/file_io.h"
+#include "wav/little_endian.h"
+#include "wav/unnamed_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wav {
+
+namespace {
+
+constexpr std::uint32_t kNegative = 0x80000000u;
+
+// Whether the LIST chunk whose body is `size` bytes at `body` holds a part of a
+// negative size.
+bool holdsANegativeSize(int fd, std::uint64_t body, std::uint64_t size) {
+    for (std::uint64_t at = 4; at + 8 <= size;) {
+        unsigned char part[8];
+        if (!readFullyAt(fd, part, sizeof part, off_t(body + at)))
+            return false;
+        const std::uint32_t partSize = little32(part + 4);
+        if (partSize >= kNegative)
+            return true;
+        at += 8 + partSize + (partSize & 1);
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::uint64_t> damagedListChunks(int fd) {
+    std::vector<std::uint64_t> damaged;
+    struct stat st {};
+    unsigned char head[12];
+    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) || !startsAWaveFile(head))
+        return damaged;
+    const auto fileSize = std::uint64_t(st.st_size);
+    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
+        unsigned char chunk[8];
+        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
+            break;
+        const std::uint64_t size = little32(chunk + 4);
+        if (std::memcmp(chunk, "LIST", 4) == 0 &&
+            holdsANegativeSize(fd, at + 8, std::min(size, fileSize - at - 8)))
+            damaged.push_back(at);
+        at += 8 + size + (size & 1);
+    }
+    return damaged;
+}
+
+Made<FileDescriptor> copyPassingOver(int fd, const std::vector<std::uint64_t>& lists) {
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return {FileDescriptor(), systemError("cannot go back to its start")};
+    Made<FileDescriptor> copy = copyOfStream(fd);
+    if (!copy.failure.empty())
+        return copy;
+    for (const std::uint64_t at : lists)
+        if (::pwrite(copy.value.get(), "JUNK", 4, off_t(at)) != 4)
+            return {FileDescriptor(), systemError("cannot pass over its damaged LIST chunk")};
+    return copy;
+}
+
+} // namespace wav
