@@ -2,6 +2,7 @@
 
 #include "wav/file_io.h"
 #include "wav/little_endian.h"
+#include "wav/riff_chunks.h"
 #include "wav/unnamed_file.h"
 
 #include <algorithm>
@@ -36,20 +37,14 @@ bool holdsANegativeSize(int fd, std::uint64_t body, std::uint64_t size) {
 std::vector<std::uint64_t> damagedListChunks(int fd) {
     std::vector<std::uint64_t> damaged;
     struct stat st {};
-    unsigned char head[12];
-    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) || !startsAWaveFile(head))
+    if (::fstat(fd, &st) != 0)
         return damaged;
     const auto fileSize = std::uint64_t(st.st_size);
-    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
-        unsigned char chunk[8];
-        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
-            break;
-        const std::uint64_t size = little32(chunk + 4);
-        if (std::memcmp(chunk, "LIST", 4) == 0 &&
-            holdsANegativeSize(fd, at + 8, std::min(size, fileSize - at - 8)))
-            damaged.push_back(at);
-        at += 8 + size + (size & 1);
-    }
+    forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t body, std::uint64_t size) {
+        if (id == "LIST" && holdsANegativeSize(fd, body, std::min(size, fileSize - body)))
+            damaged.push_back(body - 8);
+        return true;
+    });
     return damaged;
 }
 

@@ -2,6 +2,7 @@
 
 #include "wav/file_io.h"
 #include "wav/little_endian.h"
+#include "wav/riff_chunks.h"
 
 #include <cstring>
 #include <map>
@@ -49,37 +50,18 @@ template <class Each> void forEachSubchunk(const std::string& list, Each each) {
 
 Metadata readRiffMetadata(int fd) {
     Metadata metadata;
-    struct stat st {};
-    unsigned char head[12];
-    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) || !startsAWaveFile(head))
-        return metadata;
-    const auto fileSize = std::uint64_t(st.st_size);
-    std::uint64_t rf64DataSize = 0;
     std::map<std::uint32_t, std::string> labels;
-    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
-        unsigned char chunk[8];
-        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
-            break;
-        std::uint64_t size = little32(chunk + 4);
-        const std::string id(reinterpret_cast<const char*>(chunk), 4);
-        if (id == "data" && size == 0xFFFFFFFF && rf64DataSize > 0)
-            size = rf64DataSize;
-        // A stream's data chunk of no stated size runs to the end: its samples are no
-        // chunks.
-        if (id == "data" && size == 0)
-            break;
-        const std::uint64_t body = at + 8;
-        const bool wanted = id == "LIST" || id == "bext" || id == "cue " || id == "ds64";
+    forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t body, std::uint64_t size) {
+        if (id != "LIST" && id != "bext" && id != "cue ")
+            return true;
         std::string bytes;
-        if (wanted && size <= kLargestRead && body + size <= fileSize) {
+        if (size <= kLargestRead) {
             bytes.resize(std::size_t(size));
             if (!readFullyAt(fd, bytes.data(), bytes.size(), off_t(body)))
-                break;
+                return false;
         }
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (id == "ds64" && bytes.size() >= 16) {
-            rf64DataSize = little64(b + 8);
-        } else if (id == "bext") {
+        if (id == "bext") {
             if (!metadata.broadcast)
                 metadata.broadcast = BroadcastInfo::fromChunk(bytes);
         } else if (id == "cue " && bytes.size() >= 4) {
@@ -99,8 +81,8 @@ Metadata readRiffMetadata(int fd) {
                                     labels.emplace(little32(p), textOf(p + 4, n - 4));
                             });
         }
-        at = body + size + (size & 1);
-    }
+        return true;
+    });
     for (CuePoint& point : metadata.cues)
         if (const auto label = labels.find(point.id); label != labels.end())
             point.label = label->second;
