@@ -106,6 +106,18 @@ std::string writeTaggedFlac(const std::string& path, const std::vector<std::stri
     return path;
 }
 
+// A mono 8000 Hz 16-bit WAV file of `frames` frames, `chunks` (LIST chunks, whole or
+// damaged) between its format and its data.
+std::string writeWithChunks(const std::string& path, const std::string& chunks,
+                            std::size_t frames) {
+    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
+                            little(2, 2) + little(16, 2);
+    const std::string body =
+        "WAVE" + chunk("fmt ", fmt) + chunks + chunk("data", std::string(2 * frames, '\x10'));
+    save(path, "RIFF" + little(body.size(), 4) + body);
+    return path;
+}
+
 QJsonObject infoOf(const std::string& path) {
     const Outcome r = cli({"info", "--json", QString::fromStdString(path)});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
@@ -327,14 +339,10 @@ TEST_F(CliMetadata, OggCommentsAreReadWhole) {
 // An INFO entry whose id no comment may be named by (a damaged or hostile file) is left
 // out of a FLAC result, and said, rather than read back as another tag.
 TEST_F(CliMetadata, AnIdNoCommentMayHaveIsLeftOut) {
-    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
-                            little(2, 2) + little(16, 2);
     const std::string info =
         "INFO" + chunk("INAM", std::string("Take\0", 5)) + chunk("I=AB", std::string("x=y\0", 4));
-    const std::string body = "WAVE" + chunk("fmt ", fmt) + chunk("LIST", info) +
-                             chunk("data", std::string(2000, '\x10'));
-    const std::string in = file("odd-id.wav"), out = file("odd-id.flac");
-    save(in, "RIFF" + little(body.size(), 4) + body);
+    const std::string in = writeWithChunks(file("odd-id.wav"), chunk("LIST", info), 1000);
+    const std::string out = file("odd-id.flac");
     const Outcome r =
         cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -346,15 +354,12 @@ TEST_F(CliMetadata, AnIdNoCommentMayHaveIsLeftOut) {
 // A FLAC comment block holds 16 MiB: tags past it are left out and said, and the file
 // stays one its readers open.
 TEST_F(CliMetadata, TagsPastWhatAFlacBlockHoldsAreLeftOut) {
-    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
-                            little(2, 2) + little(16, 2);
     const std::string large(9u << 20, 'x');
-    const std::string body = "WAVE" + chunk("fmt ", fmt) +
-                             chunk("LIST", "INFO" + chunk("ICMT", large + '\0')) +
-                             chunk("LIST", "INFO" + chunk("IKEY", large + '\0')) +
-                             chunk("data", std::string(2000, '\x10'));
-    const std::string in = file("large-tags.wav"), out = file("large-tags.flac");
-    save(in, "RIFF" + little(body.size(), 4) + body);
+    const std::string in = writeWithChunks(file("large-tags.wav"),
+                                           chunk("LIST", "INFO" + chunk("ICMT", large + '\0')) +
+                                               chunk("LIST", "INFO" + chunk("IKEY", large + '\0')),
+                                           1000);
+    const std::string out = file("large-tags.flac");
     const Outcome r =
         cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
@@ -372,14 +377,10 @@ TEST_F(CliMetadata, TagsPastWhatAFlacBlockHoldsAreLeftOut) {
 // A LIST chunk holding a part of a negative size, which libsndfile does not return from,
 // is passed over and said: the samples are read, and the result has them.
 TEST_F(CliMetadata, ADamagedListIsPassedOver) {
-    const std::string fmt = little(1, 2) + little(1, 2) + little(8000, 4) + little(16000, 4) +
-                            little(2, 2) + little(16, 2);
     const std::string info = "INFO" + chunk("INAM", std::string("Take\0", 5)) + "IXYZ" +
                              little(0xFFFFFFF8, 4) + std::string(8, 'x');
-    const std::string body =
-        "WAVE" + chunk("fmt ", fmt) + chunk("LIST", info) + chunk("data", std::string(200, '\x10'));
-    const std::string in = file("damaged-list.wav"), out = file("result.wav");
-    save(in, "RIFF" + little(body.size(), 4) + body);
+    const std::string in = writeWithChunks(file("damaged-list.wav"), chunk("LIST", info), 100);
+    const std::string out = file("result.wav");
     const Outcome r =
         shell("exec timeout 20 \"$0\" \"$@\"",
               {"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
