@@ -6,11 +6,12 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 
+#include "wav/usable_cores.h"
+
 #include <algorithm>
 #include <filesystem>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,9 +43,8 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
     if (::stat(command.outDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return cannot(err, "write to", command.outDir, "it is not a folder");
 
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     const std::size_t jobs = jobsWithinDescriptorLimit(std::min<std::size_t>(
-        command.jobs ? command.jobs : std::size_t(std::max(cores, 1L)), command.inputs.size()));
+        command.jobs ? command.jobs : std::size_t(wav::usableCores()), command.inputs.size()));
     ProgressLine line(command.quiet);
     std::vector<Job> running;
     // Each input ends done, skipped or failed; `ended` counts them all.

@@ -2,6 +2,7 @@
 
 #include "wav/file_io.h"
 #include "wav/flac_comments.h"
+#include "wav/usable_cores.h"
 
 #include <algorithm>
 #include <array>
@@ -245,7 +246,7 @@ void FlacEncoding::hand(std::shared_ptr<Run> run) {
         queued_.push_back(run);
         inFlight_.push_back(run);
         if (workers_.empty()) {
-            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const unsigned cores = usableCores();
             for (unsigned i = 0; i < cores; ++i)
                 workers_.emplace_back([this] { work(); });
         }

@@ -1,5 +1,7 @@
 #include "wav/fresh_pages.h"
 
+#include "wav/usable_cores.h"
+
 #include <system_error>
 
 #include <sys/mman.h>
@@ -14,8 +16,10 @@ namespace {
 
 // Below this a buffer is filled about as fast as its pages could be faulted in ahead.
 constexpr std::size_t kWorthIt = std::size_t(64) << 20;
-// What a helper backs at once: a huge page's multiple, and short enough to stop soon.
-constexpr std::size_t kStretch = std::size_t(16) << 20;
+// What a helper backs at once: a huge page. Backing holds the process's memory map for
+// reading; a longer stretch would make whatever maps or unmaps memory meanwhile (an
+// allocation on any thread) wait, and the filler's own page faults behind it.
+constexpr std::size_t kStretch = std::size_t(2) << 20;
 
 } // namespace
 
@@ -29,8 +33,9 @@ PageBacker::PageBacker(void* data, std::size_t bytes) {
     if (end <= first_)
         return;
     next_ = std::int64_t((end - first_) / kStretch) - 1;
-    const unsigned cores = std::thread::hardware_concurrency();
-    for (unsigned i = 0; i < (cores > 1 ? cores : 1); ++i) {
+    // The filler keeps a core of its own: a helper more would take its time, not add any.
+    const unsigned helpers = usableCores() - 1;
+    for (unsigned i = 0; i < helpers; ++i) {
         try {
             helpers_.emplace_back([this] { back(); });
         } catch (const std::system_error&) {

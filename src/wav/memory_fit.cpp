@@ -1,5 +1,6 @@
 #include "wav/memory_fit.h"
 
+#include "wav/cgroup_files.h"
 #include "wav/samples.h"
 
 #include <algorithm>
@@ -14,16 +15,6 @@ namespace wav {
 namespace {
 
 constexpr std::uint64_t kUnlimited = ~std::uint64_t(0);
-
-// A number alone in a file ("max", an absent file or anything else: none).
-bool readNumber(const std::string& path, std::uint64_t& value) {
-    std::ifstream file(path);
-    unsigned long long number = 0;
-    if (!(file >> number))
-        return false;
-    value = number;
-    return true;
-}
 
 // What the system has available, or all its memory where it does not say.
 std::uint64_t systemAvailable() {
@@ -49,50 +40,29 @@ std::uint64_t statValue(const std::string& path, const std::string& wanted) {
     return 0;
 }
 
-// The least room left under the limits of a cgroup and of each one above it, in a
-// hierarchy mounted at `root` whose files are `limitFile` and `usageFile`. The usage
-// counts the file cache the kernel would reclaim before it ends a process for want of
-// memory: its inactive part (`inactiveKey` of memory.stat) is left out, as container
-// runtimes reckon a working set.
-std::uint64_t cgroupRoom(const std::string& root, std::string path, const char* limitFile,
-                         const char* usageFile, const char* inactiveKey) {
-    std::uint64_t room = kUnlimited;
-    for (;;) {
-        const std::string folder = root + (path == "/" ? "" : path);
-        std::uint64_t limit = 0, usage = 0;
-        if (readNumber(folder + "/" + limitFile, limit) &&
-            readNumber(folder + "/" + usageFile, usage)) {
-            const std::uint64_t inactive = statValue(folder + "/memory.stat", inactiveKey);
-            const std::uint64_t working = usage > inactive ? usage - inactive : 0;
-            room = std::min(room, limit > working ? limit - working : 0);
-        }
-        if (path.empty() || path == "/")
-            return room;
-        const auto slash = path.find_last_of('/');
-        path = slash == 0 ? "/" : path.substr(0, slash);
-    }
+// The room a cgroup's limit leaves beyond what it holds, from its files `limitFile` and
+// `usageFile`. The usage counts the file cache the kernel would reclaim before it ends a
+// process for want of memory: its inactive part (`inactiveKey` of memory.stat) is left
+// out, as container runtimes reckon a working set.
+std::uint64_t cgroupRoom(const std::string& folder, const char* limitFile, const char* usageFile,
+                         const char* inactiveKey) {
+    std::uint64_t limit = 0, usage = 0;
+    if (!readNumber(folder + "/" + limitFile, limit) || !readNumber(folder + "/" + usageFile, usage))
+        return kUnlimited;
+    const std::uint64_t inactive = statValue(folder + "/memory.stat", inactiveKey);
+    const std::uint64_t working = usage > inactive ? usage - inactive : 0;
+    return limit > working ? limit - working : 0;
 }
 
-// The room the process's memory cgroups leave (v2, and v1's memory controller).
+// The least room the process's memory cgroups leave (v2, and v1's memory controller), its
+// own and those above it.
 std::uint64_t cgroupsRoom() {
-    std::ifstream cgroups("/proc/self/cgroup");
-    std::string line;
     std::uint64_t room = kUnlimited;
-    while (std::getline(cgroups, line)) {
-        const auto first = line.find(':'), second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            continue;
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        if (controllers.empty()) {
-            for (const char* root : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
-                room = std::min(
-                    room, cgroupRoom(root, path, "memory.max", "memory.current", "inactive_file"));
-        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-            room = std::min(room, cgroupRoom("/sys/fs/cgroup/memory", path, "memory.limit_in_bytes",
-                                             "memory.usage_in_bytes", "total_inactive_file"));
-        }
-    }
+    for (const CgroupFolder& folder : cgroupFolders("memory"))
+        room = std::min(room, folder.v2 ? cgroupRoom(folder.path, "memory.max", "memory.current",
+                                                     "inactive_file")
+                                        : cgroupRoom(folder.path, "memory.limit_in_bytes",
+                                                     "memory.usage_in_bytes", "total_inactive_file"));
     return room;
 }
 
