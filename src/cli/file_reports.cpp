@@ -27,10 +27,12 @@ void printLines(std::ostream& out, const QStringList& lines) {
 
 // The levels of a summary, as JSON members.
 void printLevels(std::ostream& out, const StatsSummary& s) {
-    out << "\"dc_offset\":" << jsonNumber(s.dcOffset()) << ",\"min_level\":" << jsonNumber(s.lowest)
-        << ",\"max_level\":" << jsonNumber(s.highest) << ",\"peak_db\":" << jsonNumber(s.peakdB())
-        << ",\"rms\":" << jsonNumber(s.rms()) << ",\"peak_count\":" << s.peakCount()
-        << ",\"clipped\":" << s.clipped();
+    JsonMeasures measures;
+    out << measures.member("dc_offset", s.dcOffset()) << ","
+        << measures.member("min_level", s.lowest) << ","
+        << measures.member("max_level", s.highest) << "," << measures.member("peak_db", s.peakdB())
+        << "," << measures.member("rms", s.rms()) << ",\"peak_count\":" << s.peakCount()
+        << ",\"clipped\":" << s.clipped() << measures.notFinite();
 }
 
 // The seconds are the window's, counted at its rate, which the line names beside the

@@ -60,12 +60,18 @@ std::string jsonString(const std::string& text) {
     return quoted + '"';
 }
 
-// JSON has no infinity: a number past the largest double keeps its sign, and JSON readers
-// take it as infinity (or the largest double). NaN has no sign to keep.
-std::string jsonNumber(double value) {
-    if (std::isinf(value))
-        return value < 0 ? "-1e999" : "1e999";
-    return std::isfinite(value) ? shortestNumber(value) : "null";
+std::string jsonNumber(double value) { return std::isfinite(value) ? shortestNumber(value) : "null"; }
+
+std::string JsonMeasures::member(const char* name, double value) {
+    if (!std::isfinite(value)) {
+        const char* which = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+        notFinite_ += (notFinite_.empty() ? "" : ",") + jsonString(name) + ":" + jsonString(which);
+    }
+    return jsonString(name) + ":" + jsonNumber(value);
+}
+
+std::string JsonMeasures::notFinite() const {
+    return notFinite_.empty() ? "" : ",\"not_finite\":{" + notFinite_ + "}";
 }
 
 std::string jsonName(const char* name) { return name ? jsonString(name) : "null"; }

@@ -150,10 +150,7 @@ TEST_F(Cli, StatsOfEachChannelShowWhatTheMixHides) {
 
     r = cli({"stats", "--json", QString::fromStdString(path)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    // The mix's peak is minus infinity, -1e999, which Qt's reader refuses.
-    QString json = r.out;
-    json.replace("-1e999", "null");
-    const QJsonObject report = QJsonDocument::fromJson(json.toUtf8()).object();
+    const QJsonObject report = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(report["clipped"].toInt(), 0);
     const QJsonArray each = report["each_channel"].toArray();
     ASSERT_EQ(each.size(), 2);
@@ -171,8 +168,7 @@ TEST_F(Cli, StatsOfEachChannelShowWhatTheMixHides) {
     }
 }
 
-// NaN is null; an infinity keeps its sign as a number past the largest double, which
-// JSON readers take as infinity.
+// NaN and the infinities are null, and "not_finite" says which each was.
 TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNaNAndSignedInfinities) {
     const std::string empty = dir_.file("empty.wav");
     ASSERT_EQ(wav::writeFile(empty, Samples()), "");
@@ -182,10 +178,12 @@ TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNaNAndSignedInfinities) {
         r.out,
         "{\"file\":\"" + QString::fromStdString(empty) +
             "\",\"samples\":0,\"seconds\":0,\"seconds_rate\":44100,\"dc_offset\":null,"
-            "\"min_level\":0,\"max_level\":0,\"peak_db\":-1e999,\"rms\":null,\"peak_count\":0,"
-            "\"clipped\":0,\"sample_rate\":44100,\"channels\":1,\"each_channel\":[{\"dc_offset\":"
-            "null,\"min_level\":0,\"max_level\":0,\"peak_db\":-1e999,\"rms\":null,\"peak_count\":0,"
-            "\"clipped\":0}]}\n");
+            "\"min_level\":0,\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,"
+            "\"clipped\":0,\"not_finite\":{\"dc_offset\":\"nan\",\"peak_db\":\"-inf\",\"rms\":"
+            "\"nan\"},\"sample_rate\":44100,\"channels\":1,\"each_channel\":[{\"dc_offset\":null,"
+            "\"min_level\":0,\"max_level\":0,\"peak_db\":null,\"rms\":null,\"peak_count\":0,"
+            "\"clipped\":0,\"not_finite\":{\"dc_offset\":\"nan\",\"peak_db\":\"-inf\",\"rms\":"
+            "\"nan\"}}]}\n");
 }
 
 struct ApplyCase {

@@ -14,7 +14,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -82,6 +84,53 @@ TEST_F(CliConventions, AFileNameThatIsNotUtf8ComesBackExactly) {
             hex << std::hex << (c < 16 ? "0" : "") << int(c);
         EXPECT_EQ(r.out.trimmed().toStdString(), hex.str()) << command;
     }
+}
+
+// Every JSON line decodes in a strict reader, which takes no constant (NaN, Infinity) and
+// no number past the largest double, and jq gives back every value unchanged. A measure
+// that is not finite is null, and "not_finite" says which it was, its sign kept.
+TEST_F(CliConventions, EveryJsonLineDecodesStrictlyAndKeepsWhatIsNotFinite) {
+    const std::string silent = dir_.file("silent.wav"), odd = dir_.file("odd.wav");
+    ASSERT_TRUE(fixtures::writeSound(silent, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(100, 0.0)));
+    const double inf = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(fixtures::writeSound(odd, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100,
+                                     {0.5, -inf, std::nan(""), -inf, inf, -inf, -0.25, -inf}));
+    const QString strict = "python3 -c '\n"
+                           "import json, math, subprocess, sys\n"
+                           "def constant(name): raise ValueError(name)\n"
+                           "def number(text):\n"
+                           "    if not math.isfinite(float(text)): raise ValueError(text)\n"
+                           "    return float(text)\n"
+                           "def decode(text): return [json.loads(line, parse_constant=constant,\n"
+                           "    parse_float=number) for line in text.splitlines()]\n"
+                           "text = sys.stdin.read()\n"
+                           "lines = decode(text)\n"
+                           "again = decode(subprocess.run([\"jq\", \"-c\", \".\"], input=text,\n"
+                           "    capture_output=True, text=True, check=True).stdout)\n"
+                           "print(\"changed by jq\" if again != lines else json.dumps(lines))'";
+    const Outcome r = shell("{ \"$0\" info --json \"$1\" \"$2\" \"$3\" && "
+                            "\"$0\" stats --json \"$1\" \"$2\" \"$3\" && "
+                            "\"$0\" apply amplify --json -q --out-dir \"$4\" \"$1\" \"$2\"; } | " +
+                                strict,
+                            {in(), QString::fromStdString(silent), QString::fromStdString(odd),
+                             file("out")});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonArray reports = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(reports.size(), 8) << r.out.toStdString();
+    const auto notFinite = [](const QJsonValue& measures) {
+        return measures["not_finite"].toObject().toVariantMap();
+    };
+    const QJsonObject quiet = reports[4].toObject(), strange = reports[5].toObject();
+    EXPECT_EQ(quiet["peak_db"], QJsonValue::Null);
+    EXPECT_EQ(notFinite(quiet), (QVariantMap{{"peak_db", "-inf"}}));
+    EXPECT_EQ(notFinite(quiet["each_channel"][0]), (QVariantMap{{"peak_db", "-inf"}}));
+    EXPECT_FALSE(reports[3].toObject().contains("not_finite")) << r.out.toStdString();
+    // The second channel holds minus infinity alone.
+    EXPECT_EQ(notFinite(strange["each_channel"][1]),
+              (QVariantMap{
+                  {"dc_offset", "-inf"}, {"min_level", "-inf"}, {"peak_db", "inf"}, {"rms", "inf"}}))
+        << r.out.toStdString();
 }
 
 // stats --json counts its seconds at 44100 Hz, as the window does, and says so beside the
