@@ -40,7 +40,7 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     } else if (options.takeTheCount && readsForwards(options.reading) &&
                options.measuring == InputSoundOptions::Measuring::None &&
                (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG) &&
-               reader.claimedFrames()) {
+               reader.claimedFrames() && reader.claimFitsItsBytes()) {
         frames_ = *reader.claimedFrames();
         countTaken_ = true;
         decoded_.emplace(std::move(reader));

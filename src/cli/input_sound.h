@@ -33,9 +33,11 @@ struct InputSoundOptions {
     // How the effect reads the frames.
     Reading reading = Reading::Anywhere;
     // For an effect that reads forwards and measures nothing: a FLAC or Ogg file's own
-    // count of its frames is taken without decoding it through first, and checked once
-    // every frame has been read (checkTheCount). A file that does not hold what it
-    // counts throws CountNotKept, and the run is made again with its frames counted first.
+    // count of its frames is taken without decoding it through first, where its bytes
+    // could hold that many, and checked once every frame has been read (checkTheCount).
+    // A file that does not hold what it counts throws CountNotKept, and the run is made
+    // again with its frames counted first; so does a refusal the count alone would
+    // decide (a result too long to count, to hold or to write), as the count is a claim.
     bool takeTheCount = false;
 };
 
@@ -52,6 +54,8 @@ class InputSound {
     InputSound& operator=(const InputSound&) = delete;
 
     std::uint64_t frames() const { return frames_; }
+    // Whether frames() is the file's claim, not yet checked (takeTheCount).
+    bool countTaken() const { return countTaken_; }
     std::size_t channels() const { return channels_; }
     // The file's own header, and its channels' speaker positions where it gives them.
     const SF_INFO& info() const { return info_; }

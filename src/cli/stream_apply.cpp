@@ -140,6 +140,12 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
         report.fail("write", output, refusal, 2);
         return report;
     }
+    // Nothing is refused for the length of a count not yet known to hold.
+    bool countTaken = false;
+    const auto unlessCountTaken = [&] {
+        if (countTaken)
+            throw CountNotKept();
+    };
     try {
         // One sample that is not a finite number would decide every level: the levels are
         // those of the finite samples, but for the window's result, which keeps the
@@ -147,6 +153,7 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
         InputSound sound(input, report.warnings,
                          {!command.asWindow, measuringFor(effect.measure), !command.asWindow,
                           effect.reading, takeTheCount});
+        countTaken = sound.countTaken();
         SF_INFO format = wav::savedFileInfo(0);
         std::optional<std::uint32_t> channelMask;
         if (!command.asWindow) {
@@ -192,6 +199,7 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
                                         ? std::string()
                                         : tooLargeToWrite(output, length * channels, bytes);
             !why.empty()) {
+            unlessCountTaken();
             report.fail("write", output, why);
             return report;
         }
@@ -268,8 +276,10 @@ ApplyReport applyOnce(const CliCommand& command, const std::string& input,
         format.frames = sf_count_t(length);
         report.written = format;
     } catch (const wav::ResultTooLong& e) {
+        unlessCountTaken();
         report.fail("process", input, e.what());
     } catch (const std::bad_alloc&) {
+        unlessCountTaken();
         report.fail("process", input, "its samples do not fit in memory");
     } catch (const wav::ReadFailed& e) {
         report.fail("read", input, e.what());

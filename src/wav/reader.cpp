@@ -143,6 +143,25 @@ std::optional<std::uint64_t> Reader::claimedFrames() const {
     return cutClaim_ ? cutClaim_ : held_ ? held_ : std::uint64_t(info_.frames);
 }
 
+bool Reader::claimFitsItsBytes() const {
+    const std::optional<std::uint64_t> claim = claimedFrames();
+    struct stat st {};
+    if (!claim || ::fstat(fd_.get(), &st) != 0)
+        return true;
+    // The most frames a byte can stand for: a FLAC frame of a constant subframe takes 10
+    // bytes and up to 65535 frames; an Ogg packet, a byte at the least, up to 8192
+    // (Vorbis's longest block). Other containers' claims come from sizes, not counts.
+    const auto bytes = std::uint64_t(st.st_size);
+    switch (info_.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_FLAC:
+        return *claim / 65535 <= bytes / 10;
+    case SF_FORMAT_OGG:
+        return *claim / 8192 <= bytes;
+    default:
+        return true;
+    }
+}
+
 bool Reader::cutWithoutACount() const {
     return file_ && wav::cutWithoutACount(file_.get(), info_, fd_.get());
 }

@@ -49,6 +49,10 @@ class Reader {
     // plain samples cut short, libsndfile counts the frames the file holds; the header's
     // claim is then taken from what it noted of the header.
     std::optional<std::uint64_t> claimedFrames() const;
+    // Whether the file's bytes could hold the frames it claims, at the most any of its
+    // frames can be packed: a claim past that is not worth acting on before the frames
+    // are counted. True of a file that claims nothing.
+    bool claimFitsItsBytes() const;
     // Whether libsndfile noted, by what has been read so far, that the file was cut short
     // without a count of what is missing: an Ogg stream without its last page, a VOC file
     // cut within a block.

@@ -393,24 +393,42 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
     EXPECT_FALSE(std::filesystem::exists(dir_.file("o.wav")));
 }
 
-// A few hundred bytes of FLAC whose header claims 1.9e9 frames and holds none: the
-// samples as read are the frames it delivers, and the claim is only named in a warning,
-// not written out as gigabytes of silence.
+// A few hundred bytes of FLAC whose header claims frames it does not hold: the samples
+// as read are the frames it delivers, and the claim is only named in a warning, not
+// written out as gigabytes of silence, nor the reason to refuse a result whose length
+// it would decide (1.8e10 frames are more than the bytes could hold; 1.5e6 at 1e-9 of
+// the speed would be more than any disk holds).
 TEST_F(Cli, AHeaderClaimIsNotBelieved) {
-    const QString claims = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
-    const QString warning = "wavfx-cli: warning: " + claims +
-                            " ends after 0 of 1895825849 frames; the rest is missing\n";
-    for (const char* effect : {"remove-dc", "reverse", "echo", "speed", "snips"}) {
-        const Outcome r = cli({"apply", effect, claims, file("o.wav")});
-        EXPECT_EQ(r.status, 0) << effect;
+    const struct {
+        const char* file;
+        const char* claimed;
+        QStringList options;
+    } cases[] = {
+        {"flac-claims-1.9e9-frames.flac", "1895825849", {}},
+        {"flac-claims-1.8e10-frames.flac", "17723390057", {}},
+        {"flac-claims-1.8e10-frames.flac", "17723390057", {"--as-window"}},
+        {"flac-claims-1.5e6-frames.flac", "1500000", {"--as-window"}},
+    };
+    for (const auto& c : cases) {
+        const QString claims = WAVFX_REGRESSIONS "/reader/" + QString(c.file);
+        const QString warning = "wavfx-cli: warning: " + claims + " ends after 0 of " + c.claimed +
+                                " frames; the rest is missing\n";
+        for (const QStringList& effect :
+             {QStringList{"remove-dc"}, {"reverse"}, {"echo"}, {"speed"}, {"speed", "--rate", "1e-9"},
+              {"snips"}}) {
+            const Outcome r = cli(QStringList{"apply"} + effect + c.options +
+                                  QStringList{claims, file("o.wav")});
+            const std::string what = (c.file + (" " + effect.join(' '))).toStdString();
+            EXPECT_EQ(r.status, 0) << what;
+            EXPECT_EQ(r.err, warning) << what;
+            const wav::ReadResult saved = wav::readFile(file("o.wav").toStdString());
+            EXPECT_EQ(saved.samples.size(), effect[0] == "echo" ? 105840u : 0u) << what;
+        }
+        const Outcome r = cli({"stats", claims});
+        EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, warning);
-        const wav::ReadResult saved = wav::readFile(file("o.wav").toStdString());
-        EXPECT_EQ(saved.samples.size(), std::string(effect) == "echo" ? 105840u : 0u) << effect;
+        EXPECT_EQ(lines(r.out)[0], "Samples: 0");
     }
-    const Outcome r = cli({"stats", claims});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, warning);
-    EXPECT_EQ(lines(r.out)[0], "Samples: 0");
 }
 
 // A result larger than the disk could hold, asked for by a parameter, is refused with
