@@ -72,7 +72,7 @@ void StepRunner::cancel() {
 }
 
 bool StepRunner::showIfRunning() {
-    if (running())
+    if (worker_.joinable())
         showLine();
     return running();
 }
@@ -94,15 +94,20 @@ void StepRunner::end() {
     running_.invalidate();
     ticker_.stop();
     cancelButton_->hide();
-    QApplication::restoreOverrideCursor();
     // A message the step left in the progress line's place stays.
     if (!shown_.isEmpty() && bar_->currentMessage() == shown_)
         bar_->clearMessage();
     const Finish finish = std::move(finish_);
     finish_ = nullptr;
+    publishing_ = true;
     if (cancelled_)
         bar_->showMessage(tr("%1: cancelled").arg(what_));
     else if (finish)
         finish();
+    // Clicks given while the result was published wait in the event queue: they came
+    // during the step, and are taken now, while it still runs, so that they start nothing.
+    QCoreApplication::processEvents();
+    publishing_ = false;
+    QApplication::restoreOverrideCursor();
     emit finished();
 }

@@ -37,11 +37,13 @@ class StepRunner : public QObject {
     // Starts `work`, called `what` in the status bar. Returns false, and does nothing,
     // while another step runs: input given meanwhile never becomes a step of its own.
     bool start(const QString& what, Work work);
-    bool running() const { return worker_.joinable(); }
+    // Whether a step runs: its work, or the publishing of its result that follows.
+    bool running() const { return worker_.joinable() || publishing_; }
     // Stops the running step at its next report; the status bar says it was cancelled.
     void cancel();
-    // Whether a step runs; if one does, shows its line and its Cancel at once, however
+    // Whether a step runs; if its work does, shows its line and its Cancel at once, however
     // long it has run: the user asked for something else meanwhile, which does not happen.
+    // While its result is published, what that says stays.
     bool showIfRunning();
 
     // How long a step runs before its line shows.
@@ -66,6 +68,7 @@ class StepRunner : public QObject {
     // Set by the worker, read once it has been joined.
     Finish finish_;
     bool cancelled_ = false; // the work stopped on a cancel
+    bool publishing_ = false;
     std::atomic<bool> stopping_{false};
     std::atomic<int> permille_{0};
 };

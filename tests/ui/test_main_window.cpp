@@ -926,6 +926,28 @@ class TestMainWindow : public QObject {
         QCOMPARE(veffect.current().data(), static_cast<const Samples&>(vsamps).data());
     }
 
+    // Clicks on Apply that arrive while a step's result is published (here the Open's
+    // statistics being shown), and so wait in the event queue until it ends, came during
+    // the step: they start nothing, and leave what the step said in the status bar.
+    void aClickWhileAResultIsPublishedStartsNothing() {
+        QMetaObject::Connection clicking =
+            connect(get<QPlainTextEdit>("plainTextEdit_stats"), &QPlainTextEdit::textChanged, [&] {
+                QObject::disconnect(clicking);
+                for (int i = 0; i < 3; ++i)
+                    postClick(get<QPushButton>("pushButton_apply"));
+            });
+        const QString path = dir.filePath("44100-1-16-at-22050.wav");
+        QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050,
+                                     {0.5, -0.25, 0.75}));
+        openThroughButton(path);
+        QTest::qWait(100);
+        QVERIFY(!steps()->running());
+        QCOMPARE(vsamps.size(), std::size_t(3));
+        QCOMPARE(veffect.current().data(), static_cast<const Samples&>(vsamps).data());
+        QVERIFY2(window->statusBar()->currentMessage().contains("22050"),
+                 qPrintable(window->statusBar()->currentMessage()));
+    }
+
     // The Cancel beside a long step's progress line stops it: a Save As leaves no file,
     // neither the target nor a partial one, and an Apply leaves the processed samples as
     // they were; the status bar says so.
