@@ -6,6 +6,7 @@
 #include "wav/metadata_files.h"
 #include "wav/metadata_room.h"
 #include "wav/riff_metadata.h"
+#include "wav/sample_coding.h"
 #include "wav/saved_format.h"
 #include "wav/temp_files.h"
 
@@ -66,6 +67,9 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
         fail(flac_->error());
         return;
     }
+    reserveSamples(format, frames);
+    if (!error().empty())
+        return;
     SF_INFO info = withRoomFor(format, frames);
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_WRITE, &info, SF_FALSE));
     if (!file_) {
@@ -76,6 +80,22 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
     sf_command(file_.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (!writeLibraryMetadata(file_.get(), format.format, metadata_))
         fail(std::string("cannot write its tags: ") + sf_strerror(file_.get()));
+}
+
+// The disk space of the samples, whose size plain samples tell ahead (the header and
+// what follows the samples come on top): taken at once, rather than block by block as
+// they are written, and a disk that cannot hold them is said before anything is
+// written. Written into space already taken, the file has nothing left to allocate when
+// it is renamed over the file it replaces, which a filesystem (ext4) would otherwise do
+// then, in the rename. Where a filesystem cannot take space ahead, it is taken as written.
+void ReplacingFileWriter::reserveSamples(const SF_INFO& format, std::uint64_t frames) {
+    if (!plainEncoding(format.format) || (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return;
+    const double bytes = double(frames) * format.channels * (coding().bits / 8);
+    if (bytes <= 0 || bytes >= 0x1p62)
+        return;
+    if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) != 0 && errno == ENOSPC)
+        fail(systemError("cannot write"));
 }
 
 // A kept file is never replaced, even one made after the write began: the move fails

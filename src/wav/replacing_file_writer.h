@@ -39,6 +39,7 @@ class ReplacingFileWriter : public Writer {
   private:
     bool put(const double* x, std::size_t frames) override;
     void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
+    void reserveSamples(const SF_INFO& format, std::uint64_t frames);
     bool moveInPlace();
 
     SF_INFO format_;
