@@ -38,6 +38,9 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz -j"$jobs" --target fuzz_reader fuzz_cli_args fuzz_streamed
 fuzz=$(mktemp -d)
 trap 'rm -rf "$fuzz"' EXIT
+# Seconds of each target, on two workers. The differential target gets the most: a
+# refusal decided by a claimed count took it under two minutes to find.
+declare -A seconds=([reader]=60 [cli_args]=30 [streamed]=180)
 for target in reader cli_args streamed; do
   # Every input that once failed stays a regression test. The differential target
   # (streamed) starts from the reader's files.
@@ -46,10 +49,12 @@ for target in reader cli_args streamed; do
   mkdir -p "$TMPDIR"
   [ -e "${regressions[0]}" ] && build-fuzz/tests/fuzz/fuzz_$target "${regressions[@]}"
   mkdir -p "$fuzz/$target"
-  build-fuzz/tests/fuzz/fuzz_$target -max_total_time="${WAVFX_FUZZ_SECONDS:-30}" -max_len=65536 \
-    -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" "tests/fuzz/corpus/${target/streamed/reader}" 2>"$fuzz/$target.log" ||
+  build-fuzz/tests/fuzz/fuzz_$target -fork=2 -max_total_time="${WAVFX_FUZZ_SECONDS:-${seconds[$target]}}" \
+    -max_len=65536 -rss_limit_mb=4096 -artifact_prefix="$fuzz/" "$fuzz/$target" \
+    "tests/fuzz/corpus/${target/streamed/reader}" 2>"$fuzz/$target.log" ||
     { tail -n 60 "$fuzz/$target.log"; ls "$fuzz"; exit 1; }
-  grep "^Done" "$fuzz/$target.log" | tail -n 1
+  # The last line of progress: runs, coverage, and no crash.
+  echo "fuzz_$target: $(grep '^#[0-9]*: cov:' "$fuzz/$target.log" | tail -n 1)"
   # A fuzzer leaves none of the files it wrote its inputs to.
   leftover=$(ls -A "$TMPDIR")
   [ -z "$leftover" ] || { echo "fuzz_$target left $leftover behind"; exit 1; }

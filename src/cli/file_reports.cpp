@@ -29,10 +29,10 @@ void printLines(std::ostream& out, const QStringList& lines) {
 void printLevels(std::ostream& out, const StatsSummary& s) {
     JsonMeasures measures;
     out << measures.member("dc_offset", s.dcOffset()) << ","
-        << measures.member("min_level", s.lowest) << ","
-        << measures.member("max_level", s.highest) << "," << measures.member("peak_db", s.peakdB())
-        << "," << measures.member("rms", s.rms()) << ",\"peak_count\":" << s.peakCount()
-        << ",\"clipped\":" << s.clipped() << measures.notFinite();
+        << measures.member("min_level", s.lowest) << "," << measures.member("max_level", s.highest)
+        << "," << measures.member("peak_db", s.peakdB()) << "," << measures.member("rms", s.rms())
+        << ",\"peak_count\":" << s.peakCount() << ",\"clipped\":" << s.clipped()
+        << measures.notFinite();
 }
 
 // The seconds are the window's, counted at its rate, which the line names beside the

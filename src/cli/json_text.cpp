@@ -60,7 +60,9 @@ std::string jsonString(const std::string& text) {
     return quoted + '"';
 }
 
-std::string jsonNumber(double value) { return std::isfinite(value) ? shortestNumber(value) : "null"; }
+std::string jsonNumber(double value) {
+    return std::isfinite(value) ? shortestNumber(value) : "null";
+}
 
 std::string JsonMeasures::member(const char* name, double value) {
     if (!std::isfinite(value)) {

@@ -7,8 +7,8 @@ namespace wav {
 namespace {
 
 // `path` (as /proc/self/cgroup gives it) below `root`, and each cgroup above it.
-void addWithParents(std::vector<CgroupFolder>& folders, const std::string& root,
-                    std::string path, bool v2) {
+void addWithParents(std::vector<CgroupFolder>& folders, const std::string& root, std::string path,
+                    bool v2) {
     for (;;) {
         folders.push_back({root + (path == "/" ? "" : path), v2});
         if (path.empty() || path == "/")

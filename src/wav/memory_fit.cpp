@@ -47,7 +47,8 @@ std::uint64_t statValue(const std::string& path, const std::string& wanted) {
 std::uint64_t cgroupRoom(const std::string& folder, const char* limitFile, const char* usageFile,
                          const char* inactiveKey) {
     std::uint64_t limit = 0, usage = 0;
-    if (!readNumber(folder + "/" + limitFile, limit) || !readNumber(folder + "/" + usageFile, usage))
+    if (!readNumber(folder + "/" + limitFile, limit) ||
+        !readNumber(folder + "/" + usageFile, usage))
         return kUnlimited;
     const std::uint64_t inactive = statValue(folder + "/memory.stat", inactiveKey);
     const std::uint64_t working = usage > inactive ? usage - inactive : 0;
@@ -59,10 +60,11 @@ std::uint64_t cgroupRoom(const std::string& folder, const char* limitFile, const
 std::uint64_t cgroupsRoom() {
     std::uint64_t room = kUnlimited;
     for (const CgroupFolder& folder : cgroupFolders("memory"))
-        room = std::min(room, folder.v2 ? cgroupRoom(folder.path, "memory.max", "memory.current",
-                                                     "inactive_file")
-                                        : cgroupRoom(folder.path, "memory.limit_in_bytes",
-                                                     "memory.usage_in_bytes", "total_inactive_file"));
+        room =
+            std::min(room, folder.v2 ? cgroupRoom(folder.path, "memory.max", "memory.current",
+                                                  "inactive_file")
+                                     : cgroupRoom(folder.path, "memory.limit_in_bytes",
+                                                  "memory.usage_in_bytes", "total_inactive_file"));
     return room;
 }
 

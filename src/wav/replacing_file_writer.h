@@ -53,7 +53,7 @@ class ReplacingFileWriter : public Writer {
     Metadata metadata_;                        // what the container keeps of it
     FileDescriptor fd_;
     SndFile file_;
-    std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every core
+    std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every usable core
     std::vector<float> floats_;
 };
 

@@ -55,7 +55,8 @@ unsigned cgroupCores() {
         } else {
             std::ifstream quotaFile(folder.path + "/cpu.cfs_quota_us");
             long long q = 0;
-            if (!(quotaFile >> q) || q <= 0 || !readNumber(folder.path + "/cpu.cfs_period_us", period))
+            if (!(quotaFile >> q) || q <= 0 ||
+                !readNumber(folder.path + "/cpu.cfs_period_us", period))
                 continue;
             quota = std::uint64_t(q);
         }

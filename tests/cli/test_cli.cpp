@@ -413,11 +413,14 @@ TEST_F(Cli, AHeaderClaimIsNotBelieved) {
         const QString claims = WAVFX_REGRESSIONS "/reader/" + QString(c.file);
         const QString warning = "wavfx-cli: warning: " + claims + " ends after 0 of " + c.claimed +
                                 " frames; the rest is missing\n";
-        for (const QStringList& effect :
-             {QStringList{"remove-dc"}, {"reverse"}, {"echo"}, {"speed"}, {"speed", "--rate", "1e-9"},
-              {"snips"}}) {
-            const Outcome r = cli(QStringList{"apply"} + effect + c.options +
-                                  QStringList{claims, file("o.wav")});
+        for (const QStringList& effect : {QStringList{"remove-dc"},
+                                          {"reverse"},
+                                          {"echo"},
+                                          {"speed"},
+                                          {"speed", "--rate", "1e-9"},
+                                          {"snips"}}) {
+            const Outcome r =
+                cli(QStringList{"apply"} + effect + c.options + QStringList{claims, file("o.wav")});
             const std::string what = (c.file + (" " + effect.join(' '))).toStdString();
             EXPECT_EQ(r.status, 0) << what;
             EXPECT_EQ(r.err, warning) << what;

@@ -16,8 +16,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <sys/mount.h>
@@ -109,12 +109,12 @@ TEST_F(CliConventions, EveryJsonLineDecodesStrictlyAndKeepsWhatIsNotFinite) {
                            "again = decode(subprocess.run([\"jq\", \"-c\", \".\"], input=text,\n"
                            "    capture_output=True, text=True, check=True).stdout)\n"
                            "print(\"changed by jq\" if again != lines else json.dumps(lines))'";
-    const Outcome r = shell("{ \"$0\" info --json \"$1\" \"$2\" \"$3\" && "
-                            "\"$0\" stats --json \"$1\" \"$2\" \"$3\" && "
-                            "\"$0\" apply amplify --json -q --out-dir \"$4\" \"$1\" \"$2\"; } | " +
-                                strict,
-                            {in(), QString::fromStdString(silent), QString::fromStdString(odd),
-                             file("out")});
+    const Outcome r =
+        shell("{ \"$0\" info --json \"$1\" \"$2\" \"$3\" && "
+              "\"$0\" stats --json \"$1\" \"$2\" \"$3\" && "
+              "\"$0\" apply amplify --json -q --out-dir \"$4\" \"$1\" \"$2\"; } | " +
+                  strict,
+              {in(), QString::fromStdString(silent), QString::fromStdString(odd), file("out")});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     const QJsonArray reports = QJsonDocument::fromJson(r.out.toUtf8()).array();
     ASSERT_EQ(reports.size(), 8) << r.out.toStdString();
@@ -127,9 +127,10 @@ TEST_F(CliConventions, EveryJsonLineDecodesStrictlyAndKeepsWhatIsNotFinite) {
     EXPECT_EQ(notFinite(quiet["each_channel"][0]), (QVariantMap{{"peak_db", "-inf"}}));
     EXPECT_FALSE(reports[3].toObject().contains("not_finite")) << r.out.toStdString();
     // The second channel holds minus infinity alone.
-    EXPECT_EQ(notFinite(strange["each_channel"][1]),
-              (QVariantMap{
-                  {"dc_offset", "-inf"}, {"min_level", "-inf"}, {"peak_db", "inf"}, {"rms", "inf"}}))
+    EXPECT_EQ(
+        notFinite(strange["each_channel"][1]),
+        (QVariantMap{
+            {"dc_offset", "-inf"}, {"min_level", "-inf"}, {"peak_db", "inf"}, {"rms", "inf"}}))
         << r.out.toStdString();
 }
 

@@ -109,9 +109,8 @@ TEST(UsableCores, AreFewerUnderACgroupsCpuQuota) {
                                   writeText(group + "/cpu.cfs_quota_us", "150000");
     int got = -1;
     if (limited)
-        got = coresOfAChild([&] {
-            return writeText(group + "/cgroup.procs", std::to_string(getpid()));
-        });
+        got = coresOfAChild(
+            [&] { return writeText(group + "/cgroup.procs", std::to_string(getpid())); });
     ASSERT_EQ(rmdir(group.c_str()), 0) << std::strerror(errno);
     if (!limited)
         GTEST_SKIP() << "cannot set a CPU quota in " << group;
