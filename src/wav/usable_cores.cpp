@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fstream>
 #include <thread>
-#include <vector>
 
 #include <sched.h>
 
