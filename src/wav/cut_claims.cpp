@@ -208,9 +208,23 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
     return claims;
 }
 
-// Whether an Ogg file ends with a whole page that ends its stream (the end-of-stream
-// flag): the stream's own word that nothing is missing. libsndfile's note of a missing
-// flag also comes for whole files, short ones among them.
+// Whether `page` (`length` bytes) holds the checksum of its bytes, as Ogg reckons it
+// (CRC-32, polynomial 0x04C11DB7, not reflected, its own field taken as zero).
+bool oggPageChecks(const unsigned char* page, std::size_t length) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= std::uint32_t(i >= 22 && i < 26 ? 0 : page[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc == std::uint32_t(page[22] | page[23] << 8 | page[24] << 16 |
+                                std::uint32_t(page[25]) << 24);
+}
+
+// Whether an Ogg stream ends with a whole page that ends it (the end-of-stream flag): the
+// stream's own word that nothing is missing. libsndfile's note of a missing flag also
+// comes for whole files, short ones among them. The last whole page decides; bytes after
+// a page that ends the stream (a tagger's, a download's padding) are not the stream.
 bool oggEndsWhole(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_size < 27)
@@ -220,12 +234,14 @@ bool oggEndsWhole(int fd) {
     std::string tail(std::size_t(size - from), '\0');
     if (::pread(fd, tail.data(), tail.size(), from) != ssize_t(tail.size()))
         return false;
-    // A capture pattern inside a page's data is no page: the last page is the one that
-    // ends where the file does.
+    // A capture pattern inside a page's data, or in the bytes after the stream, is no
+    // page: a page is whole and holds its checksum.
     for (std::size_t at = tail.size(); at > 0;) {
         at = tail.rfind("OggS", at - 1);
-        if (at == std::string::npos || tail.size() - at < 27)
+        if (at == std::string::npos)
             return false;
+        if (tail.size() - at < 27)
+            continue;
         const auto* page = reinterpret_cast<const unsigned char*>(tail.data() + at);
         const std::size_t segments = page[26];
         if (tail.size() - at < 27 + segments)
@@ -233,7 +249,7 @@ bool oggEndsWhole(int fd) {
         std::size_t length = 27 + segments;
         for (std::size_t s = 0; s < segments; ++s)
             length += page[27 + s];
-        if (at + length == tail.size())
+        if (at + length <= tail.size() && oggPageChecks(page, length))
             return (page[5] & 0x04) != 0;
     }
     return false;

@@ -228,6 +228,7 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
 
 // A whole Ogg stream, however short, is not said to be cut: its last page ends it
 // (libsndfile notes a missing end-of-stream flag for SoX's short files all the same).
+// Bytes after that page, a capture pattern among them, are not the stream.
 TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
     for (const char* seconds : {"0.3", "0.8", "2"}) {
         const QString path = file(std::string("sox-") + seconds + ".ogg");
@@ -235,10 +236,17 @@ TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
                       {"-R", "-n", "-r", "44100", "-c", "1", path, "synth", seconds, "sine", "440"})
                       .status,
                   0);
-        const wav::ReadResult read = wav::readFile(path.toStdString());
-        ASSERT_TRUE(read.ok()) << read.error;
-        EXPECT_EQ(read.samples.size(), std::size_t(std::stod(seconds) * 44100 + 0.5)) << seconds;
-        EXPECT_EQ(read.warnings, std::vector<std::string>{}) << seconds;
+        const QString followed = file(std::string("followed-") + seconds + ".ogg");
+        std::filesystem::copy_file(path.toStdString(), followed.toStdString());
+        std::ofstream(followed.toStdString(), std::ios::app | std::ios::binary)
+            << "TAG" << std::string(40, '\0') << "OggS" << std::string(49, 'x');
+        for (const QString& whole : {path, followed}) {
+            const wav::ReadResult read = wav::readFile(whole.toStdString());
+            ASSERT_TRUE(read.ok()) << read.error;
+            EXPECT_EQ(read.samples.size(), std::size_t(std::stod(seconds) * 44100 + 0.5))
+                << whole.toStdString();
+            EXPECT_EQ(read.warnings, std::vector<std::string>{}) << whole.toStdString();
+        }
     }
 }
 
