@@ -167,7 +167,7 @@ void InputSound::checkTheCount() {
     double frame = 0.0;
     if (!again_ || again_->position() != frames_ ||
         again_->read(&frame, 1, wav::Reader::Layout::Mixed) != 0 || !again_->readError().empty() ||
-        again_->framesLostToDamage() != 0 || again_->cutWithoutACount())
+        again_->framesLostToDamage() != 0 || again_->nothingDecoded() || again_->cutWithoutACount())
         throw CountNotKept();
 }
 

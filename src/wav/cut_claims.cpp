@@ -217,8 +217,8 @@ bool oggPageChecks(const unsigned char* page, std::size_t length) {
         for (int bit = 0; bit < 8; ++bit)
             crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
     }
-    return crc == std::uint32_t(page[22] | page[23] << 8 | page[24] << 16 |
-                                std::uint32_t(page[25]) << 24);
+    return crc ==
+           std::uint32_t(page[22] | page[23] << 8 | page[24] << 16 | std::uint32_t(page[25]) << 24);
 }
 
 // Whether an Ogg stream ends with a whole page that ends it (the end-of-stream flag): the

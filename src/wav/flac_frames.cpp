@@ -42,7 +42,9 @@ void FlacFrames::lose(std::uint64_t frames) {
 }
 
 void FlacFrames::failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self) {
-    static_cast<FlacFrames*>(self)->afterDamage_ = true;
+    auto& me = *static_cast<FlacFrames*>(self);
+    me.afterDamage_ = true;
+    me.damaged_ = true;
 }
 
 FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,

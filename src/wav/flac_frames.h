@@ -33,6 +33,9 @@ class FlacFrames {
     // frames of the stream were lost in all; none while nothing was.
     std::uint64_t lostFrames() const { return lost_; }
     std::uint64_t firstLossAt() const { return firstLossAt_; }
+    // Whether libFLAC found damage and no frame at all, by what has been read so far: a
+    // stream whose sync is lost from its start, of which nothing can be counted.
+    bool nothingDecoded() const { return damaged_ && delivered_ == 0 && lost_ == 0; }
 
   private:
     static FLAC__StreamDecoderWriteStatus written(const FLAC__StreamDecoder*, const FLAC__Frame*,
@@ -50,6 +53,7 @@ class FlacFrames {
     std::uint64_t delivered_ = 0; // frames decoded
     std::uint64_t lost_ = 0, firstLossAt_ = 0;
     bool afterDamage_ = false; // since the last error, only silence came
+    bool damaged_ = false;     // libFLAC reported an error
 };
 
 } // namespace wav

@@ -46,6 +46,8 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
     if (lost > 0)
         warnings.push_back(
             damageWarning(name, reader.firstDamageAt(), lost, reader.info().samplerate));
+    if (reader.nothingDecoded())
+        warnings.push_back(name + " is damaged: none of its frames could be decoded");
     if (claimed && delivered + lost < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
     else if (reader.cutWithoutACount())

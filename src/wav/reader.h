@@ -62,6 +62,9 @@ class Reader {
     // read on.
     std::uint64_t framesLostToDamage() const { return flac_ ? flac_->lostFrames() : 0; }
     std::uint64_t firstDamageAt() const { return flac_ ? flac_->firstLossAt() : 0; }
+    // Whether a FLAC file is damaged and none of its frames could be decoded, by what has
+    // been read so far.
+    bool nothingDecoded() const { return flac_ && flac_->nothingDecoded(); }
     // The samples that are not finite numbers (NaN, infinities) among those delivered,
     // once every frame from the start to the end has been read, forwards, backwards or
     // more than once (each counted once); none before. Only float encodings hold them.

@@ -226,6 +226,43 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
     }
 }
 
+// A FLAC stream whose frames are all lost (its sync lost from the start) gives nothing,
+// and says that nothing of it could be decoded, whatever reads it.
+TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
+    const Samples noise = fixtures::noise(20000, 3);
+    const std::string path = dir_.file("lost-sync.flac");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    forgetFlacLength(path);
+    std::string bytes = fixtures::bytesOf(path);
+    // Past the metadata blocks (each a flag and a 24-bit size), every byte is the same.
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= bytes.size();) {
+        last = (static_cast<unsigned char>(bytes[at]) & 0x80) != 0;
+        at += 4 + (std::size_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                   std::size_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                   static_cast<unsigned char>(bytes[at + 3]));
+    }
+    ASSERT_LT(at, bytes.size());
+    std::fill(bytes.begin() + std::ptrdiff_t(at), bytes.end(), '1');
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    const QString name = QString::fromStdString(path);
+    const QString warning =
+        "wavfx-cli: warning: " + name + " is damaged: none of its frames could be decoded\n";
+    const wav::ReadResult read = wav::readFile(path);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.samples.size(), 0u);
+    for (const QStringList& args :
+         {QStringList{"stats", name}, QStringList{"apply", "reverse", name, file("o.wav")},
+          QStringList{"apply", "echo", name, file("o.wav")},
+          QStringList{"apply", "speed", "--as-window", name, file("o.wav")}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, warning) << args.join(' ').toStdString();
+    }
+}
+
 // A whole Ogg stream, however short, is not said to be cut: its last page ends it
 // (libsndfile notes a missing end-of-stream flag for SoX's short files all the same).
 // Bytes after that page, a capture pattern among them, are not the stream.
