@@ -55,8 +55,10 @@ FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
     const std::uint64_t first = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
                                     ? header.number.sample_number
                                     : std::uint64_t(header.number.frame_number) * header.blocksize;
-    // A frame that starts later than the last one ended: those between were lost.
-    if (first > me.next_)
+    // A frame that starts later than the last one ended, after damage: those between were
+    // lost. Without damage, the stream numbers its frames so (a first frame numbered 1):
+    // nothing is missing.
+    if (first > me.next_ && me.afterDamage_)
         me.lose(first - me.next_);
     me.next_ = first + header.blocksize;
     if (header.channels != me.channels_ || header.bits_per_sample < 1 ||

@@ -46,9 +46,10 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
     if (lost > 0)
         warnings.push_back(
             damageWarning(name, reader.firstDamageAt(), lost, reader.info().samplerate));
+    // Frames that are there but cannot be decoded are not missing: one line says which.
     if (reader.nothingDecoded())
         warnings.push_back(name + " is damaged: none of its frames could be decoded");
-    if (claimed && delivered + lost < *claimed)
+    else if (claimed && delivered + lost < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
     else if (reader.cutWithoutACount())
         warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +

@@ -394,25 +394,24 @@ TEST_F(Cli, UnreadableInputExitsWithOneNamingTheFile) {
 }
 
 // A few hundred bytes of FLAC whose header claims frames it does not hold: the samples
-// as read are the frames it delivers, and the claim is only named in a warning, not
-// written out as gigabytes of silence, nor the reason to refuse a result whose length
-// it would decide (1.8e10 frames are more than the bytes could hold; 1.5e6 at 1e-9 of
-// the speed would be more than any disk holds).
+// as read are the frames it delivers, and its bytes, which do not decode, are named
+// damaged; the claim is not written out as gigabytes of silence, nor the reason to
+// refuse a result whose length it would decide (1.8e10 frames are more than the bytes
+// could hold; 1.5e6 at 1e-9 of the speed would be more than any disk holds).
 TEST_F(Cli, AHeaderClaimIsNotBelieved) {
     const struct {
         const char* file;
-        const char* claimed;
         QStringList options;
     } cases[] = {
-        {"flac-claims-1.9e9-frames.flac", "1895825849", {}},
-        {"flac-claims-1.8e10-frames.flac", "17723390057", {}},
-        {"flac-claims-1.8e10-frames.flac", "17723390057", {"--as-window"}},
-        {"flac-claims-1.5e6-frames.flac", "1500000", {"--as-window"}},
+        {"flac-claims-1.9e9-frames.flac", {}},
+        {"flac-claims-1.8e10-frames.flac", {}},
+        {"flac-claims-1.8e10-frames.flac", {"--as-window"}},
+        {"flac-claims-1.5e6-frames.flac", {"--as-window"}},
     };
     for (const auto& c : cases) {
         const QString claims = WAVFX_REGRESSIONS "/reader/" + QString(c.file);
-        const QString warning = "wavfx-cli: warning: " + claims + " ends after 0 of " + c.claimed +
-                                " frames; the rest is missing\n";
+        const QString warning =
+            "wavfx-cli: warning: " + claims + " is damaged: none of its frames could be decoded\n";
         for (const QStringList& effect : {QStringList{"remove-dc"},
                                           {"reverse"},
                                           {"echo"},

@@ -263,6 +263,61 @@ TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
     }
 }
 
+// A FLAC stream whose first frame is numbered 1, not 0 (valid, outside the streamable
+// subset, as some encoders write it): nothing is missing, and nothing is said to be.
+TEST_F(CliFiles, AFlacWhoseFramesAreNumberedFromOneIsWhole) {
+    const Samples noise = fixtures::noise(4000, 6);
+    const std::string path = dir_.file("numbered-from-one.flac");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const Samples written = wav::readFile(path).samples;
+    ASSERT_EQ(written.size(), 4000u);
+    std::string bytes = fixtures::bytesOf(path);
+    const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(bytes[i])); };
+    std::size_t frame = 4;
+    for (bool last = false; !last;) {
+        last = (byte(frame) & 0x80) != 0;
+        frame += 4 + (byte(frame + 1) << 16 | byte(frame + 2) << 8 | byte(frame + 3));
+    }
+    // One frame, to the end of the file: its number (UTF-8 coded) becomes 1, after which
+    // come the block size and the rate where their codes ask for them, then the header's
+    // CRC-8; the frame's CRC-16 closes the file.
+    ASSERT_EQ(byte(frame), 0xFFu);
+    ASSERT_EQ(byte(frame + 4), 0u);
+    bytes[frame + 4] = 1;
+    const unsigned sizeCode = byte(frame + 2) >> 4, rateCode = byte(frame + 2) & 0xF;
+    const std::size_t crc8At = frame + 5 +
+                               (sizeCode == 6   ? 1
+                                : sizeCode == 7 ? 2
+                                                : 0) +
+                               (rateCode == 12                     ? 1
+                                : rateCode == 13 || rateCode == 14 ? 2
+                                                                   : 0);
+    const auto crc = [&](std::size_t from, std::size_t to, unsigned poly, int width) {
+        unsigned value = 0;
+        const unsigned top = 1u << (width - 1), mask = (1u << width) - 1;
+        for (std::size_t i = from; i < to; ++i) {
+            value ^= byte(i) << (width - 8);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & top ? (value << 1) ^ poly : value << 1) & mask;
+        }
+        return value;
+    };
+    bytes[crc8At] = char(crc(frame, crc8At, 0x07, 8));
+    const unsigned crc16 = crc(frame, bytes.size() - 2, 0x8005, 16);
+    bytes[bytes.size() - 2] = char(crc16 >> 8);
+    bytes[bytes.size() - 1] = char(crc16 & 0xFF);
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    const wav::ReadResult read = wav::readFile(path);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(fixtures::values(read.samples), fixtures::values(written));
+    EXPECT_EQ(read.warnings, std::vector<std::string>{});
+    const Outcome r = cli({"stats", QString::fromStdString(path)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 // A whole Ogg stream, however short, is not said to be cut: its last page ends it
 // (libsndfile notes a missing end-of-stream flag for SoX's short files all the same).
 // Bytes after that page, a capture pattern among them, are not the stream.

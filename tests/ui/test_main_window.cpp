@@ -627,7 +627,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(text("label_filename"), claims);
         QCOMPARE(mysfinfo.frames, sf_count_t(1895825849));
         QCOMPARE(window->statusBar()->currentMessage(),
-                 claims + " ends after 0 of 1895825849 frames; the rest is missing");
+                 claims + " is damaged: none of its frames could be decoded");
     }
 
     void aFileAtAnotherRateSaysWhatRateIsUsed() {

@@ -244,10 +244,11 @@ TEST(ReadBogusFile, AnMp3CutShortIsSaidToBeDamaged) {
 }
 
 // A few hundred bytes of FLAC whose header claims 1,895,825,849 frames (15 GB of
-// samples) and holds none, found by fuzzing: the samples as read are what it delivers.
+// samples) and holds none that decode, found by fuzzing: the samples as read are what it
+// delivers, and its bytes are named damaged, not missing.
 const char* const kClaimsTooMuch = WAVFX_REGRESSIONS "/reader/flac-claims-1.9e9-frames.flac";
 
-TEST(ReadClaims, AreNotBelievedAndAShortfallIsNamed) {
+TEST(ReadClaims, AreNotBelievedAndTheDamageIsNamed) {
     wav::Reader reader(kClaimsTooMuch);
     ASSERT_TRUE(reader.ok()) << reader.error();
     EXPECT_EQ(reader.info().frames, 1895825849);
@@ -257,8 +258,8 @@ TEST(ReadClaims, AreNotBelievedAndAShortfallIsNamed) {
     EXPECT_TRUE(read.samples.empty());
     EXPECT_EQ(read.info.frames, 1895825849);
     EXPECT_EQ(read.warnings, std::vector<std::string>{std::string(kClaimsTooMuch) +
-                                                      " ends after 0 of 1895825849 frames; the "
-                                                      "rest is missing"});
+                                                      " is damaged: none of its frames could be "
+                                                      "decoded"});
 }
 
 // A PCM file cut short, in each container whose header says how long its data is: what
