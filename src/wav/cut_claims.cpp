@@ -1,5 +1,6 @@
 #include "wav/cut_claims.h"
 
+#include "wav/riff_chunks.h"
 #include "wav/sample_coding.h"
 
 #include <algorithm>
@@ -127,25 +128,18 @@ std::uint64_t framesIn(long long bytes, int format, int channels, const Noted& n
     return whole + std::uint64_t(std::min(partial, noted.samplesPerBlock));
 }
 
-// The bytes after the header of a WAV data chunk of size 0, from the file's own chunks.
+// The bytes after the header of a WAV data chunk of size 0 that are not the file's other
+// chunks, from the file's own chunks: the walk hands such a data chunk over with them as
+// its size.
 std::uint64_t bytesAfterAnEmptyDataChunk(int fd) {
-    struct stat st {};
-    unsigned char header[12];
-    if (::fstat(fd, &st) != 0 || ::pread(fd, header, sizeof header, 0) != sizeof header ||
-        std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
-        return 0;
-    const auto size = std::uint64_t(st.st_size);
-    for (std::uint64_t at = 12; at + 8 <= size;) {
-        unsigned char chunk[8];
-        if (::pread(fd, chunk, sizeof chunk, off_t(at)) != sizeof chunk)
-            return 0;
-        const std::uint64_t length =
-            chunk[4] | chunk[5] << 8 | chunk[6] << 16 | std::uint64_t(chunk[7]) << 24;
-        if (std::memcmp(chunk, "data", 4) == 0)
-            return length == 0 ? size - (at + 8) : 0;
-        at += 8 + length + (length & 1);
-    }
-    return 0;
+    std::uint64_t unread = 0;
+    forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t, std::uint64_t size) {
+        if (id != "data")
+            return true;
+        unread = size;
+        return false;
+    });
+    return unread;
 }
 
 } // namespace

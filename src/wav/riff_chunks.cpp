@@ -26,10 +26,38 @@ void forEachRiffChunk(int fd, const std::function<bool(const std::string& id, st
             rf64DataSize = little64(ds64 + 8);
         if (id == "data" && size == 0xFFFFFFFF && rf64DataSize > 0)
             size = rf64DataSize;
-        if ((id == "data" && size == 0) || !each(id, at + 8, size))
+        if (id == "data" && size == 0 && !wholeChunksToTheEnd(fd, at + 8)) {
+            each(id, at + 8, fileSize - (at + 8));
+            return;
+        }
+        if (!each(id, at + 8, size))
             return;
         at += 8 + size + (size & 1);
     }
+}
+
+bool wholeChunksToTheEnd(int fd, std::uint64_t from) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const auto fileSize = std::uint64_t(st.st_size);
+    std::uint64_t at = from;
+    while (at + 8 <= fileSize) {
+        unsigned char chunk[8];
+        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (chunk[i] < 0x20 || chunk[i] > 0x7E)
+                return false;
+        const std::uint64_t size = little32(chunk + 4);
+        at += 8 + size;
+        if (at > fileSize)
+            return false;
+        // A pad byte to an even size, where the writer left one.
+        if (size & 1 && at < fileSize)
+            ++at;
+    }
+    return at == fileSize && at > from;
 }
 
 } // namespace wav

@@ -461,6 +461,30 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
     EXPECT_EQ(read.warnings,
               std::vector<std::string>{wav + ": its header says its data is empty, but 17640 "
                                              "bytes follow it; they were not read"});
+    // After an empty data chunk, whole chunks to the end (an ID3 tag of an odd size and
+    // its pad byte, then LIST/INFO) are the file's chunks: nothing unread, its tag read.
+    const std::string tagged = dir.file("empty-tagged.wav");
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const std::string info = "INFOIART" + le32(11) + std::string("Bar artist\0", 11) + '\0';
+    const std::string chunks = "fmt " + le32(16) +
+                               std::string("\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00"
+                                           "\x04\x00\x10\x00",
+                                           16) +
+                               "data" + le32(0) + "id3 " + le32(11) + "ID3\x04" +
+                               std::string(7, '\0') + '\0' + "LIST" + le32(info.size()) + info;
+    {
+        std::ofstream out(tagged, std::ios::binary);
+        out << "RIFF" << le32(4 + chunks.size()) << "WAVE" << chunks;
+    }
+    read = wav::readFile(tagged);
+    EXPECT_TRUE(read.ok()) << read.error;
+    EXPECT_TRUE(read.samples.empty());
+    EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
+    const wav::Metadata metadata = wav::Reader(tagged).metadata();
+    ASSERT_EQ(metadata.tags.size(), 1u);
+    EXPECT_EQ(metadata.tags[0].value, "Bar artist");
 
     const std::string rf64 = dir.file("whole.rf64");
     ASSERT_TRUE(writeWithACommentAfter(rf64, SF_FORMAT_RF64));
