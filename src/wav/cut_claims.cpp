@@ -182,6 +182,9 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
         else if (noted.dataClaimed >= 0 && !openLength(noted.dataClaimed))
             claimed +=
                 (std::uint64_t(noted.dataClaimed - noted.dataHeld) + frameBytes - 1) / frameBytes;
+        // AIFF counts its frames in COMM too, which may claim more than SSND holds.
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && noted.commFrames >= 0)
+            claimed = std::max(claimed, std::uint64_t(noted.commFrames));
         if (claimed > delivered)
             claims.claimed = claimed;
         return claims;

@@ -325,6 +325,28 @@ void setSize(std::vector<unsigned char>& bytes, const char* id, std::uint32_t si
 
 } // namespace
 
+// AIFF counts its frames in COMM as well as by SSND's size: a COMM that claims more than a
+// whole SSND holds (as taggers leave it) is a shortfall too, and said.
+TEST(ReadClaims, AnAiffWhoseCommClaimsMoreSaysWhatIsMissing) {
+    TempDir dir;
+    const std::string path = dir.file("comm-claims-more.aiff");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(2936, 0.25)));
+    std::vector<unsigned char> bytes = bytesOf(path);
+    const char comm[] = "COMM";
+    const auto at = std::search(bytes.begin(), bytes.end(), comm, comm + 4);
+    ASSERT_NE(at, bytes.end());
+    const std::uint32_t claimed = 2941; // big-endian, after the chunk's size and channels
+    for (int i = 0; i < 4; ++i)
+        at[10 + i] = static_cast<unsigned char>(claimed >> (24 - 8 * i));
+    writeBytes(path, bytes);
+    const wav::ReadResult read = wav::readFile(path);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.samples.size(), 2936u);
+    EXPECT_EQ(read.warnings, std::vector<std::string>{
+                                 path + " ends after 2936 of 2941 frames; the rest is missing"});
+}
+
 // Packed samples (G.711, ADPCM, GSM) cut short are warned of as plain ones are, and the
 // frames their decoder would make up past the data are left out, and said so.
 TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
