@@ -151,19 +151,25 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     FormatChoice choice = chooseContainerAndEncoding(output, input, encoding);
     const int container = choice.info.format & SF_FORMAT_TYPEMASK;
     const int chosen = choice.info.format & SF_FORMAT_SUBMASK;
-    if (!choice.refusal.empty() || (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX))
+    if (!choice.refusal.empty())
+        return choice;
+    // RF64's format chunk is extensible, as libsndfile writes it: it keeps an input's mask.
+    if (container == SF_FORMAT_RF64) {
+        choice.channelMask = inputMask;
+        return choice;
+    }
+    if (container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX)
         return choice;
     const int inputContainer = input.format & SF_FORMAT_TYPEMASK;
     const SampleCoding coding = sampleCodingOf(chosen);
+    // An input with a mask (WAVEX, an extensible RF64 file) gives its mask, whatever it is.
     const bool extensible =
-        inputContainer == SF_FORMAT_WAVEX ||
+        inputMask || inputContainer == SF_FORMAT_WAVEX ||
         (inputContainer != SF_FORMAT_WAV &&
          (input.channels > 2 || (coding.kind == SampleCoding::Kind::Integer && coding.bits > 16)));
     if (extensible && holds(SF_FORMAT_WAVEX, chosen, input.channels, input.samplerate)) {
         choice.info.format = SF_FORMAT_WAVEX | chosen;
-        choice.channelMask = inputContainer == SF_FORMAT_WAVEX && inputMask
-                                 ? *inputMask
-                                 : defaultChannelMask(input.channels);
+        choice.channelMask = inputMask ? *inputMask : defaultChannelMask(input.channels);
     }
     return choice;
 }

@@ -13,7 +13,8 @@ namespace wav {
 struct FormatChoice {
     SF_INFO info{};      // format, channels and rate of the result
     std::string refusal; // why the encoding asked for cannot be written there
-    // The speaker positions of an extensible WAV's channels (its channel mask).
+    // The speaker positions of an extensible WAV's or an RF64 file's channels (its channel
+    // mask); none for RF64 where the input has none, which libsndfile then gives.
     std::optional<std::uint32_t> channelMask;
 };
 
@@ -26,10 +27,11 @@ struct FormatChoice {
 //   kept as it is (PCM, float, µ-law, A-law) and the container holds it; else the first
 //   the container holds of the candidates listed in chooseOutputFormat, the lossless
 //   encoding of what the input's decodes to first.
-// A WAV result is extensible, with its input's channel mask, where the input was one; a
-// WAV result of another container's input is extensible where the convention asks for
-// it (more than two channels, or integers of more than 16 bits), with the mask
-// libsndfile gives that many channels.
+// A WAV result is extensible, with its input's channel mask, where the input has one
+// (an extensible WAV or RF64 file), whatever it is, 0 too; a WAV result of another
+// container's input is extensible where the convention asks for it (more than two
+// channels, or integers of more than 16 bits), with the mask libsndfile gives that many
+// channels. An RF64 result keeps its input's mask.
 FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
                                 std::optional<int> encoding,
                                 std::optional<std::uint32_t> inputMask = std::nullopt);

@@ -196,7 +196,8 @@ Failure ReplacingFileWriter::commit() {
     // libsndfile writes a mask of its own for the channel count, where a channel map it
     // has no way to give (none, 0) or one of its own would otherwise go.
     if (error().empty() && channelMask_ &&
-        (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX &&
+        ((format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX ||
+         (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) &&
         !writeChannelMask(fd_.get(), *channelMask_))
         fail("cannot write its channel mask");
     // libsndfile writes WAV tags of its own making: the file's are put after its samples.

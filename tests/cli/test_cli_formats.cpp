@@ -349,9 +349,10 @@ WavLayout layoutOf(const std::string& path) {
     return {};
 }
 
-// An extensible WAV of 16-bit noise with the channel mask given, byte by byte, as other
-// tools write one.
-std::string writeExtensible(const std::string& path, int channels, std::uint32_t mask) {
+// An extensible WAV (or RF64) file of 16-bit noise with the channel mask given, byte by
+// byte, as other tools write one.
+std::string writeExtensible(const std::string& path, int channels, std::uint32_t mask,
+                            bool rf64 = false) {
     const std::uint32_t frames = 2000, block = std::uint32_t(channels) * 2;
     std::vector<unsigned char> h;
     const auto put = [&h](std::uint32_t v, int bytes) {
@@ -359,9 +360,17 @@ std::string writeExtensible(const std::string& path, int channels, std::uint32_t
             h.push_back(static_cast<unsigned char>(v >> (8 * i)));
     };
     const auto tag = [&h](const char* t) { h.insert(h.end(), t, t + 4); };
-    tag("RIFF");
-    put(4 + 48 + 8 + frames * block, 4);
+    const std::uint32_t riffSize = 4 + 48 + 8 + frames * block + (rf64 ? 36 : 0);
+    tag(rf64 ? "RF64" : "RIFF");
+    put(rf64 ? 0xFFFFFFFF : riffSize, 4);
     tag("WAVE");
+    if (rf64) {
+        // The 64-bit sizes of the file, the data and the frames; no table.
+        tag("ds64");
+        put(28, 4);
+        put(riffSize, 4), put(0, 4), put(frames * block, 4), put(0, 4), put(frames, 4), put(0, 4);
+        put(0, 4);
+    }
     tag("fmt ");
     put(40, 4);
     put(0xFFFE, 2), put(std::uint32_t(channels), 2), put(44100, 4), put(44100 * block, 4);
@@ -370,7 +379,7 @@ std::string writeExtensible(const std::string& path, int channels, std::uint32_t
                                      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
         h.push_back(byte);
     tag("data");
-    put(frames * block, 4);
+    put(rf64 ? 0xFFFFFFFF : frames * block, 4);
     for (std::uint32_t i = 0; i < frames * std::uint32_t(channels); ++i)
         put(std::uint32_t(std::int16_t((i * 2654435761u) >> 16)), 2);
     std::ofstream(path, std::ios::binary)
@@ -379,7 +388,8 @@ std::string writeExtensible(const std::string& path, int channels, std::uint32_t
 }
 
 // A WAV result keeps where its input's channels stand: an extensible input's channel
-// mask, whatever it is (5.1 with side channels 0x60F, 0x603, none at all 0); and from
+// mask, whatever it is (5.1 with side channels 0x60F, 0x603, none at all 0, from an
+// extensible RF64 file too; an RF64 result keeps it as well); and from
 // another container it is extensible where the convention asks for it (more than two
 // channels, or more than 16 bits), with the usual mask for that many channels, as SoX
 // writes it. A plain WAV stays plain. Written to standard output, the same bytes; and
@@ -394,6 +404,7 @@ TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
         {writeExtensible(dir_.file("side-5.1.wav"), 6, 0x60F), 0xFFFE, 0x60F},
         {writeExtensible(dir_.file("quad-sides.wav"), 4, 0x603), 0xFFFE, 0x603},
         {writeExtensible(dir_.file("no-positions.wav"), 2, 0), 0xFFFE, 0},
+        {writeExtensible(dir_.file("no-positions.rf64"), 1, 0, true), 0xFFFE, 0},
         {make({"six.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 6, 48000}, 2000), 0xFFFE, 0x3F},
         {make({"deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 48000}, 2000), 0xFFFE, 0x3},
         {make({"three.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 3, 44100}, 2000), 0xFFFE, 0},
@@ -418,6 +429,17 @@ TEST_F(CliFormats, AWavResultKeepsWhereItsChannelsStand) {
                       0);
             EXPECT_TRUE(fixtures::bytesOf(streamed) == fixtures::bytesOf(out))
                 << effect << ": standard output differs from the file";
+        }
+        // An extensible input's own mask goes into an RF64 result too.
+        const bool ownMask =
+            c.input.find(".wav") != std::string::npos || c.input.find(".rf64") != std::string::npos;
+        if (c.mask && ownMask) {
+            const std::string big = dir_.file("result.rf64");
+            ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(c.input),
+                           QString::fromStdString(big)})
+                          .status,
+                      0);
+            EXPECT_EQ(layoutOf(big).mask, c.mask) << "RF64";
         }
         // info --json says where the channels of the result, and of the input, stand.
         const QString said =
