@@ -52,7 +52,9 @@ Metadata readRiffMetadata(int fd) {
     Metadata metadata;
     std::map<std::uint32_t, std::string> labels;
     forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t body, std::uint64_t size) {
-        if (id != "LIST" && id != "bext" && id != "cue ")
+        // Some recorders (Zoom's) write the list chunk's id in lower case.
+        const bool list = id == "LIST" || id == "list";
+        if (!list && id != "bext" && id != "cue ")
             return true;
         std::string bytes;
         if (size <= kLargestRead) {
@@ -71,7 +73,7 @@ Metadata readRiffMetadata(int fd) {
                 const unsigned char* point = b + 4 + i * kCueBytes;
                 metadata.cues.push_back({little32(point), little32(point + 20), {}});
             }
-        } else if (id == "LIST" && bytes.size() >= 4) {
+        } else if (list && bytes.size() >= 4) {
             const std::string type = bytes.substr(0, 4);
             forEachSubchunk(bytes,
                             [&](const std::string& sub, const unsigned char* p, std::size_t n) {

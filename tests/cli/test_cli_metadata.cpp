@@ -187,6 +187,14 @@ TEST_F(CliMetadata, InfoShowsTagsBroadcastDataAndCuePoints) {
     const QJsonObject bare = infoOf(file("bare.wav"));
     EXPECT_EQ(bare["broadcast"], QJsonValue(QJsonValue::Null));
     EXPECT_EQ(bare["tags"].toArray().size(), 0);
+    // A recorder (Zoom's) names the list of labels in lower case: they are read all the same.
+    std::string bytes = fixtures::bytesOf(in);
+    const std::size_t labels = bytes.rfind("LIST");
+    ASSERT_EQ(bytes.compare(labels + 8, 4, "adtl"), 0);
+    bytes.replace(labels, 4, "list");
+    save(file("zoom.wav"), bytes);
+    EXPECT_EQ(labelsOf(infoOf(file("zoom.wav"))),
+              (std::map<std::uint32_t, std::string>{{1, "verse"}, {2, "chorus"}}));
 }
 
 // Through each effect the WAV result keeps the tags, the bext chunk with its time
