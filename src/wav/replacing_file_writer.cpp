@@ -1,5 +1,6 @@
 #include "wav/replacing_file_writer.h"
 
+#include "wav/aiff_sizes.h"
 #include "wav/channel_mask.h"
 #include "wav/empty_flac.h"
 #include "wav/file_io.h"
@@ -38,9 +39,9 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
                                          bool flushReplaced,
                                          std::optional<std::uint32_t> channelMask,
                                          const Metadata& metadata)
-    : Writer(format, frames), format_(format), target_(path), replacing_(existing != nullptr),
-      keepExisting_(keepExisting), flushReplaced_(flushReplaced), channelMask_(channelMask),
-      metadata_(keptIn(format.format, metadata)) {
+    : Writer(format, frames), format_(format), frames_(frames), target_(path),
+      replacing_(existing != nullptr), keepExisting_(keepExisting), flushReplaced_(flushReplaced),
+      channelMask_(channelMask), metadata_(keptIn(format.format, metadata)) {
     // Saving through a link replaces the file it points at, not the link.
     if (replacing_) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -193,6 +194,11 @@ Failure ReplacingFileWriter::commit() {
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
+    const std::uint64_t dataBytes = frames_ * channels() * std::uint64_t(coding().bits / 8);
+    if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF &&
+        plainEncoding(format_.format) && dataBytes % 2 == 1 &&
+        !countTheSamplesAlone(fd_.get(), frames_, dataBytes))
+        fail("cannot write the sizes of its samples");
     // libsndfile writes a mask of its own for the channel count, where a channel map it
     // has no way to give (none, 0) or one of its own would otherwise go.
     if (error().empty() && channelMask_ &&

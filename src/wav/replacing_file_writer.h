@@ -43,6 +43,7 @@ class ReplacingFileWriter : public Writer {
     bool moveInPlace();
 
     SF_INFO format_;
+    std::uint64_t frames_; // promised, and so written by commit()
     std::string target_;
     std::string temp_;  // the file being written, while it is not in place
     int tempSlot_ = -1; // its entry among the files removed on a signal

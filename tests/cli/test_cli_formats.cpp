@@ -475,6 +475,39 @@ TEST_F(CliFormats, StandardOutputPadsDataOfAnOddSizeAsAFileDoes) {
     }
 }
 
+// An AIFF result of an odd number of sample bytes has its pad byte after them, counted in
+// neither the SSND chunk's size nor, for one byte a frame, as a frame of COMM: nothing is
+// added to the sound.
+TEST_F(CliFormats, AnAiffResultOfAnOddSizeAddsNoFrame) {
+    const Input inputs[] = {{"odd-8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100},
+                            {"odd-8.au", SF_FORMAT_AU | SF_FORMAT_PCM_S8, 1, 44100},
+                            {"odd-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 44100},
+                            {"odd-8-3.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 3, 44100}};
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string in = make(input, 9);
+        const std::string out = dir_.file("result.aiff");
+        ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)})
+                      .status,
+                  0);
+        const wav::ReadResult read = wav::readFile(out);
+        EXPECT_EQ(read.samples.size(), 9u);
+        EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
+        const std::string bytes = fixtures::bytesOf(out);
+        const std::size_t ssnd = bytes.find("SSND");
+        ASSERT_NE(ssnd, std::string::npos);
+        const auto byte = [&](std::size_t i) {
+            return unsigned(static_cast<unsigned char>(bytes[i]));
+        };
+        const unsigned size =
+            byte(ssnd + 4) << 24 | byte(ssnd + 5) << 16 | byte(ssnd + 6) << 8 | byte(ssnd + 7);
+        const unsigned width = (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 3 : 1;
+        const unsigned sampleBytes = 9u * unsigned(input.channels) * width;
+        EXPECT_EQ(size, 8 + sampleBytes);
+        EXPECT_EQ(bytes.size() % 2, 0u);
+    }
+}
+
 // A batch whose results could not hold the encoding asked for is refused before any
 // job starts.
 TEST_F(CliFormats, ABatchRefusesAnEncodingItsContainersCannotHold) {
