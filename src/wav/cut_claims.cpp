@@ -51,6 +51,7 @@ struct Noted {
 // notes only its whole file's ("riff"), whose data ends it.
 Noted notedSizes(const std::string& log) {
     Noted noted;
+    bool ssnd = false; // the data's size was SSND's, whose offset is not yet taken off
     for (std::size_t at = 0; at < log.size();) {
         const std::size_t end = std::min(log.find('\n', at), log.size());
         const std::string text = log.substr(at, end - at);
@@ -70,6 +71,12 @@ Noted notedSizes(const std::string& log) {
             const long long header = key == "SSND" ? 8 : 0;
             noted.dataClaimed = n - header;
             noted.dataHeld = (found == 2 && m < n ? m : n) - header;
+            ssnd = key == "SSND";
+        } else if (key == "Offset" && ssnd && n > 0) {
+            // The samples start that far into SSND's data (AFsp writes such files).
+            noted.dataClaimed = std::max(0LL, noted.dataClaimed - n);
+            noted.dataHeld = std::max(0LL, noted.dataHeld - n);
+            ssnd = false;
         } else if (key == "Data size") {
             noted.ds64Data = n;
         } else if (key == "frames" && noted.factFrames < 0) {
@@ -167,6 +174,12 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
         noted.factFrames = ima ? noted.commFrames * 64 : noted.commFrames;
         noted.wholeBlocks = true;
     }
+    // COMM counts the frames of µ-law, A-law and the like as WAV's fact chunk does: bytes
+    // of SSND past them are padding, not sound.
+    const bool aiffCount = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF &&
+                           noted.commFrames > 0 && noted.factFrames < 0;
+    if (aiffCount)
+        noted.factFrames = noted.commFrames;
     const auto delivered = std::uint64_t(info.frames);
     if (delivered == 0 && noted.dataClaimed == 0)
         claims.unreadBytes = bytesAfterAnEmptyDataChunk(fd);
@@ -182,9 +195,16 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
         else if (noted.dataClaimed >= 0 && !openLength(noted.dataClaimed))
             claimed +=
                 (std::uint64_t(noted.dataClaimed - noted.dataHeld) + frameBytes - 1) / frameBytes;
-        // AIFF counts its frames in COMM too, which may claim more than SSND holds.
-        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && noted.commFrames >= 0)
+        // AIFF counts its frames in COMM too, which may claim more than SSND holds, or
+        // fewer: the bytes of SSND past them are not sound. (A COMM of no frames beside
+        // samples, as a writer that never came back to count them leaves it, counts none.)
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && noted.commFrames > 0) {
             claimed = std::max(claimed, std::uint64_t(noted.commFrames));
+            if (std::uint64_t(noted.commFrames) < delivered) {
+                claims.held = std::uint64_t(noted.commFrames);
+                claims.padded = true;
+            }
+        }
         if (claimed > delivered)
             claims.claimed = claimed;
         return claims;
@@ -195,8 +215,10 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
     std::uint64_t held = framesIn(noted.dataHeld, info.format, info.channels, noted);
     if (noted.factFrames >= 0)
         held = std::min(held, std::uint64_t(noted.factFrames));
-    if (held < delivered)
+    if (held < delivered) {
         claims.held = held;
+        claims.padded = aiffCount && held == std::uint64_t(noted.commFrames);
+    }
     std::uint64_t claimed = framesIn(noted.dataClaimed, info.format, info.channels, noted);
     if (noted.factFrames >= 0)
         claimed = std::min(claimed, std::uint64_t(noted.factFrames));

@@ -17,6 +17,9 @@ struct Claims {
     // block of packed samples up to a whole one, decoding the bytes after the data (other
     // chunks) as sound, and decodes past the count a WAV's fact chunk states.
     std::optional<std::uint64_t> held;
+    // Whether the bytes past `held` are padding the format allows (AIFF's SSND past the
+    // frames COMM counts, as its block alignment may leave), not sound cut off.
+    bool padded = false;
     // The bytes after a WAV data chunk whose size says it is empty (a stream that never
     // came back to state its length): not read, as nothing says what they are.
     std::uint64_t unreadBytes = 0;

@@ -120,6 +120,7 @@ Reader::Reader(const std::string& path) {
         const Claims claims = claimsOf(file_.get(), info_, fd_.get());
         cutClaim_ = claims.claimed;
         held_ = claims.held;
+        padded_ = claims.padded;
         unreadBytes_ = claims.unreadBytes;
     }
     chatty_ = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;

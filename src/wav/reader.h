@@ -71,13 +71,16 @@ class Reader {
     std::optional<std::uint64_t> nonFiniteSamples() const;
     // The frames libsndfile would have decoded beyond what the file's data holds (a last
     // block of packed samples rounded up, a fact chunk's count passed); never delivered.
-    std::uint64_t framesLeftOut() const { return held_ ? std::uint64_t(info_.frames) - *held_ : 0; }
+    // None for padding the format allows after its frames.
+    std::uint64_t framesLeftOut() const {
+        return held_ && !padded_ ? std::uint64_t(info_.frames) - *held_ : 0;
+    }
     // The LIST chunks of a WAV file passed over as damaged (see damaged_lists.h).
     std::size_t listsPassedOver() const { return listsPassedOver_; }
     // The bytes after a WAV data chunk whose size says it is empty; they are not read.
     std::uint64_t unreadBytes() const { return unreadBytes_; }
     // The frames a file that is exact() delivers.
-    std::uint64_t framesHeld() const { return std::uint64_t(info_.frames); }
+    std::uint64_t framesHeld() const { return held_ ? *held_ : std::uint64_t(info_.frames); }
     // Whether libsndfile's count is exactly the frames the file delivers (framesHeld) and
     // a seek lands exactly on the frame asked for: plain PCM or float samples in an
     // uncompressed container, in a file that can be sought. For any other file the
@@ -128,6 +131,7 @@ class Reader {
     std::optional<std::uint32_t> channelMask_;
     std::optional<std::uint64_t> held_; // the frames its data holds, where fewer than
                                         // libsndfile's count
+    bool padded_ = false;               // the frames past held_ are padding
     std::uint64_t unreadBytes_ = 0;     // after a data chunk that says it is empty
     std::size_t listsPassedOver_ = 0;
     bool pcm16_ = false;  // read through readShortFrames

@@ -347,6 +347,61 @@ TEST(ReadClaims, AnAiffWhoseCommClaimsMoreSaysWhatIsMissing) {
                                  path + " ends after 2936 of 2941 frames; the rest is missing"});
 }
 
+// AIFF's SSND starts its samples after an offset and may pad them past the frames COMM
+// counts (AFsp writes such files, SSND before COMM): the frames are COMM's, read from the
+// offset, and the padding is neither sound nor a shortfall.
+TEST(ReadClaims, AnAiffIsReadFromItsOffsetToItsCount) {
+    TempDir dir;
+    const auto big = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    const auto chunk = [&](const std::string& id, const std::string& body) {
+        return id + big(std::uint32_t(body.size()), 4) + body + (body.size() % 2 ? "\0" : "");
+    };
+    // 44100 Hz as an 80-bit float.
+    const std::string rate = std::string("\x40\x0E\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
+    const std::string ulaw = "\x01\x20\x40\x60\x80\xA0\xC0\xE0\xFF";
+    const std::string pcm = big(0x1000, 2) + big(0x2000, 2) + big(0xF000, 2);
+    const struct {
+        const char* name;
+        std::string comm, ssnd;
+        std::vector<double> samples;
+    } cases[] = {
+        {"afsp-ulaw.aifc",
+         big(1, 2) + big(9, 4) + big(16, 2) + rate + "ULAW" + std::string("\x00\x00", 2),
+         big(5, 4) + big(0, 4) + "junk!" + ulaw + "padded",
+         {}},
+        {"padded-pcm.aiff",
+         big(1, 2) + big(3, 4) + big(16, 2) + rate,
+         big(0, 4) + big(0, 4) + pcm + std::string(4, '\x7F'),
+         {0.125, 0.25, -0.125}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool aifc = c.comm.size() > 18;
+        const std::string body = std::string(aifc ? "AIFC" : "AIFF") + chunk("SSND", c.ssnd) +
+                                 chunk("COMM", c.comm) +
+                                 (aifc ? chunk("FVER", big(0xA2805140, 4)) : "");
+        const std::string path = dir.file(c.name);
+        std::ofstream(path, std::ios::binary)
+            << "FORM" << big(std::uint32_t(body.size()), 4) << body;
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
+        if (c.samples.empty()) {
+            // The nine µ-law bytes after the offset, and nothing of the junk around them.
+            ASSERT_EQ(read.samples.size(), 9u);
+            EXPECT_EQ(read.samples[0], -31100.0 / 32768);
+            EXPECT_EQ(read.samples[8], 0.0);
+        } else {
+            EXPECT_EQ(fixtures::values(read.samples), c.samples);
+        }
+    }
+}
+
 // Packed samples (G.711, ADPCM, GSM) cut short are warned of as plain ones are, and the
 // frames their decoder would make up past the data are left out, and said so.
 TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
