@@ -51,6 +51,12 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
         warnings.push_back(name + " is damaged: none of its frames could be decoded");
     else if (claimed && delivered + lost < *claimed)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
+    else if (claimed && delivered > *claimed &&
+             (reader.info().format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        // libFLAC decodes every frame there is, past a count too low.
+        warnings.push_back(name + " holds " + std::to_string(delivered) +
+                           " frames, more than the " + std::to_string(*claimed) +
+                           " its header counts; all were read");
     else if (reader.cutWithoutACount())
         warnings.push_back(name + " was cut short: it ends after " + std::to_string(delivered) +
                            " frames; the rest is missing");

@@ -263,6 +263,39 @@ TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
     }
 }
 
+// A FLAC stream holds more frames than its STREAMINFO counts: all are read, whatever
+// reads them, and the difference is said.
+TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
+    const Samples noise = fixtures::noise(100000, 8);
+    const std::string path = dir_.file("counts-too-few.flac");
+    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const Samples whole = wav::readFile(path).samples;
+    ASSERT_EQ(whole.size(), 100000u);
+    // STREAMINFO's 36-bit count of samples: 40,000.
+    std::string bytes = fixtures::bytesOf(path);
+    bytes[21] = char(bytes[21] & 0xF0);
+    for (int i = 0; i < 4; ++i)
+        bytes[std::size_t(22 + i)] = char(40000u >> (24 - 8 * i));
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    const QString name = QString::fromStdString(path);
+    const QString warning = "wavfx-cli: warning: " + name +
+                            " holds 100000 frames, more than the 40000 its header counts; all "
+                            "were read\n";
+    const wav::ReadResult read = wav::readFile(path);
+    EXPECT_EQ(fixtures::values(read.samples), fixtures::values(whole));
+    for (const QStringList& args :
+         {QStringList{"stats", name}, QStringList{"apply", "reverse", name, file("o.flac")},
+          QStringList{"apply", "amplify", name, file("o.flac")},
+          QStringList{"apply", "speed", "--rate", "2", name, file("o.flac")}}) {
+        const Outcome r = cli(args);
+        EXPECT_EQ(r.status, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.err, warning) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(wav::readFile(dir_.file("o.flac")).samples.size(), 50000u);
+}
+
 // A FLAC stream whose first frame is numbered 1, not 0 (valid, outside the streamable
 // subset, as some encoders write it): nothing is missing, and nothing is said to be.
 TEST_F(CliFiles, AFlacWhoseFramesAreNumberedFromOneIsWhole) {
