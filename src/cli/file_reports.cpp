@@ -82,7 +82,7 @@ void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader
     const SF_INFO& info = reader.info();
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
     // libsndfile's count, as the text report shows it; none when the header leaves it open.
-    const bool known = reader.claimedFrames().has_value();
+    const bool known = info.frames >= 0 && info.frames != SF_COUNT_MAX;
     struct stat st {};
     const bool sized = !wav::isStandardStream(file) && ::stat(file.c_str(), &st) == 0;
     out << "{\"file\":" << jsonString(file)

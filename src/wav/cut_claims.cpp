@@ -274,10 +274,23 @@ bool oggEndsWhole(int fd) {
     return false;
 }
 
+bool mpegInRiff(int format) {
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return (format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG &&
+           (subtype == SF_FORMAT_MPEG_LAYER_I || subtype == SF_FORMAT_MPEG_LAYER_II ||
+            subtype == SF_FORMAT_MPEG_LAYER_III);
+}
+
 bool cutWithoutACount(SNDFILE* file, const SF_INFO& info, int fd) {
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
         return !oggEndsWhole(fd);
     const std::string log = libraryLog(file);
+    // MPEG audio in a WAV file counts nothing of its own: its data chunk says that some
+    // is missing, not how many frames.
+    if (mpegInRiff(info.format)) {
+        const Noted noted = notedSizes(log);
+        return noted.dataHeld >= 0 && noted.dataHeld < noted.dataClaimed;
+    }
     return log.find("File ended unexpectedly without an End-Of-Stream flag") != std::string::npos ||
            log.find("Seems to be a truncated file") != std::string::npos;
 }

@@ -25,6 +25,11 @@ struct Claims {
     std::uint64_t unreadBytes = 0;
 };
 
+// Whether the file holds MPEG audio inside a WAV file: libsndfile's count of its frames is
+// its own estimate from the data's size, which no header states (a fact chunk counts the
+// encoder's samples, not the decoder's), so it claims nothing.
+bool mpegInRiff(int format);
+
 // The claims of a file of plain samples (PCM, float) or of packed ones (µ-law, A-law,
 // IMA and MS ADPCM, GSM 6.10). A length the header leaves open (a stream's all-ones
 // size, or SoX's placeholder for a pipe) claims nothing. `fd` is the open file, read for

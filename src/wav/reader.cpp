@@ -139,7 +139,7 @@ Metadata Reader::metadata() const {
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
-    if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX)
+    if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX || mpegInRiff(info_.format))
         return std::nullopt;
     return cutClaim_ ? cutClaim_ : held_ ? held_ : std::uint64_t(info_.frames);
 }

@@ -263,6 +263,63 @@ TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
     }
 }
 
+// MPEG audio inside a WAV file (format 0x55) states no count of its own frames:
+// libsndfile's estimate from the data's size is no claim, and a whole file is not said
+// to be cut; one whose data chunk is cut short is.
+TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
+    const std::string mp3 = dir_.file("take.mp3");
+    const Samples noise = fixtures::noise(44100, 9);
+    ASSERT_TRUE(fixtures::writeSound(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    std::string frames = fixtures::bytesOf(mp3);
+    // Past an ID3v2 tag, if any (its size in four 7-bit bytes).
+    if (frames.compare(0, 3, "ID3") == 0) {
+        std::size_t tag = 10;
+        for (int i = 6; i < 10; ++i)
+            tag += std::size_t(static_cast<unsigned char>(frames[std::size_t(i)])) << (7 * (9 - i));
+        frames.erase(0, tag);
+    }
+    const auto le = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    // MPEGLAYER3WAVEFORMAT: 0x55, mono, 44100 Hz, then its 12 bytes of MPEG fields.
+    const std::string fmt = le(0x55, 2) + le(1, 2) + le(44100, 4) + le(16000, 4) + le(1, 2) +
+                            le(0, 2) + le(12, 2) + le(1, 2) + le(2, 4) + le(417, 2) + le(1, 2) +
+                            le(1393, 2);
+    const std::string body = "WAVE" + ("fmt " + le(30, 4) + fmt) +
+                             ("fact" + le(4, 4) + le(44100, 4)) + "data" +
+                             le(std::uint32_t(frames.size()), 4) + frames +
+                             (frames.size() % 2 ? std::string(1, '\0') : "");
+    const std::string wav = dir_.file("mpeg.wav");
+    std::ofstream(wav, std::ios::binary) << "RIFF" << le(std::uint32_t(body.size()), 4) << body;
+
+    const wav::ReadResult whole = wav::readFile(wav);
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    EXPECT_GT(whole.samples.size(), 40000u);
+    EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << whole.warnings.front();
+    std::filesystem::resize_file(wav, std::filesystem::file_size(wav) / 2);
+    const wav::ReadResult cut = wav::readFile(wav);
+    ASSERT_TRUE(cut.ok()) << cut.error;
+    EXPECT_EQ(cut.warnings, std::vector<std::string>{wav + " was cut short: it ends after " +
+                                                     std::to_string(cut.samples.size()) +
+                                                     " frames; the rest is missing"});
+    const Outcome r = cli({"stats", QString::fromStdString(wav)});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+
+    // One that ffmpeg wrote (tinytag's test file), whose estimate is a frame more than
+    // its data holds.
+    const std::string peer = WAVFX_PEER_CORPUS "/peer_corpus2/tinytag/mp3_audio.wav";
+    if (!std::filesystem::exists(peer))
+        GTEST_SKIP() << "no " << peer;
+    const wav::ReadResult ffmpeg = wav::readFile(peer);
+    EXPECT_EQ(ffmpeg.samples.size(), 46080u);
+    EXPECT_EQ(ffmpeg.warnings, std::vector<std::string>{}) << ffmpeg.warnings.front();
+}
+
 // A FLAC stream holds more frames than its STREAMINFO counts: all are read, whatever
 // reads them, and the difference is said.
 TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
