@@ -41,6 +41,13 @@ void FlacFrames::lose(std::uint64_t frames) {
     lost_ += frames;
 }
 
+void FlacFrames::changed(Change::Of of, unsigned from, unsigned to) {
+    for (const Change& change : changes_)
+        if (change.of == of)
+            return;
+    changes_.push_back({of, delivered_, from, to});
+}
+
 void FlacFrames::failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self) {
     auto& me = *static_cast<FlacFrames*>(self);
     me.afterDamage_ = true;
@@ -61,6 +68,12 @@ FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
     if (first > me.next_ && me.afterDamage_)
         me.lose(first - me.next_);
     me.next_ = first + header.blocksize;
+    // Frames of another channel count than the sound's own before any of its own came
+    // are damage (a header that counts wrong); after them, the stream changes its form.
+    if (header.channels != me.channels_ && me.delivered_ > 0 && !me.afterDamage_) {
+        me.changed(Change::Of::Channels, me.channels_, header.channels);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
     if (header.channels != me.channels_ || header.bits_per_sample < 1 ||
         header.bits_per_sample > 32) {
         me.lose(header.blocksize);
@@ -77,6 +90,12 @@ FLAC__StreamDecoderWriteStatus FlacFrames::written(const FLAC__StreamDecoder*,
         }
         me.afterDamage_ = false;
     }
+    if (me.delivered_ > 0 && header.sample_rate != me.rate_)
+        me.changed(Change::Of::Rate, me.rate_, header.sample_rate);
+    if (me.delivered_ > 0 && header.bits_per_sample != me.depth_)
+        me.changed(Change::Of::Depth, me.depth_, header.bits_per_sample);
+    me.rate_ = header.sample_rate;
+    me.depth_ = header.bits_per_sample;
     const double scale = 1.0 / double(std::uint64_t(1) << (header.bits_per_sample - 1));
     if (me.taken_ == me.pending_.size()) {
         me.pending_.clear();

@@ -19,6 +19,15 @@ namespace wav {
 
 class FlacFrames {
   public:
+    // A change of the stream's form between its frames, which FLAC allows: of the sample
+    // rate or the bit depth (the samples are read on, each scaled by its own frame's
+    // depth), or of the channels, where the reading stops, a sound having one count.
+    struct Change {
+        enum class Of { Rate, Depth, Channels } of;
+        std::uint64_t at; // the frame of the sound as read where it changes
+        unsigned from, to;
+    };
+
     // Decodes the file open on `fd` (which it does not take) from its start, frames of
     // `channels` channels as its header states; a frame of another count is damage.
     FlacFrames(int fd, unsigned channels);
@@ -36,6 +45,8 @@ class FlacFrames {
     // Whether libFLAC found damage and no frame at all, by what has been read so far: a
     // stream whose sync is lost from its start, of which nothing can be counted.
     bool nothingDecoded() const { return damaged_ && delivered_ == 0 && lost_ == 0; }
+    // The first change of each kind, in the order they came, by what has been read so far.
+    const std::vector<Change>& changes() const { return changes_; }
 
   private:
     static FLAC__StreamDecoderWriteStatus written(const FLAC__StreamDecoder*, const FLAC__Frame*,
@@ -44,6 +55,8 @@ class FlacFrames {
     static void failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self);
     // Counts frames of the stream lost where the sound as read now ends.
     void lose(std::uint64_t frames);
+    // Notes the first change of its kind.
+    void changed(Change::Of of, unsigned from, unsigned to);
 
     FLAC__StreamDecoder* decoder_ = nullptr;
     std::vector<double> pending_; // decoded, not yet read
@@ -52,8 +65,10 @@ class FlacFrames {
     std::uint64_t next_ = 0;      // the stream's sample number the next frame should start at
     std::uint64_t delivered_ = 0; // frames decoded
     std::uint64_t lost_ = 0, firstLossAt_ = 0;
-    bool afterDamage_ = false; // since the last error, only silence came
-    bool damaged_ = false;     // libFLAC reported an error
+    bool afterDamage_ = false;      // since the last error, only silence came
+    bool damaged_ = false;          // libFLAC reported an error
+    unsigned rate_ = 0, depth_ = 0; // of the frames delivered so far
+    std::vector<Change> changes_;
 };
 
 } // namespace wav

@@ -2,11 +2,42 @@
 
 #include "wav/samples.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 
 namespace wav {
+
+namespace {
+
+std::string secondsAt(std::uint64_t frame, int rate) {
+    std::ostringstream when;
+    when.imbue(std::locale::classic());
+    when << std::fixed << std::setprecision(3) << (rate > 0 ? double(frame) / rate : 0.0);
+    return when.str() + " s";
+}
+
+std::string changeWarning(const std::string& name, const FlacFrames::Change& change, int rate) {
+    using Of = FlacFrames::Change::Of;
+    const std::string at =
+        " at frame " + std::to_string(change.at) + " (" + secondsAt(change.at, rate) + ")";
+    const std::string from = std::to_string(change.from), to = std::to_string(change.to);
+    switch (change.of) {
+    case Of::Channels:
+        return name + " changes from " + from + " to " + to + " channels" + at +
+               "; what follows was not read";
+    case Of::Rate:
+        return name + " changes its sample rate from " + from + " to " + to + " Hz" + at +
+               "; all of it was read at " + std::to_string(rate) + " Hz";
+    case Of::Depth:
+        break;
+    }
+    return name + " changes its bit depth from " + from + " to " + to + " bits" + at +
+           "; all of it was read, each sample at its own depth";
+}
+
+} // namespace
 
 std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
                              std::uint64_t claimed) {
@@ -15,12 +46,9 @@ std::string shortfallWarning(const std::string& name, std::uint64_t delivered,
 }
 
 std::string damageWarning(const std::string& name, std::uint64_t at, std::uint64_t lost, int rate) {
-    std::ostringstream when;
-    when.imbue(std::locale::classic());
-    when << std::fixed << std::setprecision(3) << (rate > 0 ? double(at) / rate : 0.0);
-    return name + " is damaged at frame " + std::to_string(at) + " (" + when.str() +
-           " s): " + std::to_string(lost) +
-           " frames could not be decoded and were left out; what " + "follows was read";
+    return name + " is damaged at frame " + std::to_string(at) + " (" + secondsAt(at, rate) +
+           "): " + std::to_string(lost) + " frames could not be decoded and were left out; what " +
+           "follows was read";
 }
 
 std::string rateWarning(const std::string& name, int rate) {
@@ -46,10 +74,17 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
     if (lost > 0)
         warnings.push_back(
             damageWarning(name, reader.firstDamageAt(), lost, reader.info().samplerate));
+    const std::vector<FlacFrames::Change> changes = reader.formChanges();
+    for (const FlacFrames::Change& change : changes)
+        warnings.push_back(changeWarning(name, change, reader.info().samplerate));
+    const bool stopped = std::any_of(changes.begin(), changes.end(), [](const auto& change) {
+        return change.of == FlacFrames::Change::Of::Channels;
+    });
     // Frames that are there but cannot be decoded are not missing: one line says which.
     if (reader.nothingDecoded())
         warnings.push_back(name + " is damaged: none of its frames could be decoded");
-    else if (claimed && delivered + lost < *claimed)
+    // What follows a change of channels is there, and said not to be read.
+    else if (claimed && delivered + lost < *claimed && !stopped)
         warnings.push_back(shortfallWarning(name, delivered, *claimed));
     else if (claimed && delivered > *claimed &&
              (reader.info().format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)

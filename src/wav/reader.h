@@ -65,6 +65,10 @@ class Reader {
     // Whether a FLAC file is damaged and none of its frames could be decoded, by what has
     // been read so far.
     bool nothingDecoded() const { return flac_ && flac_->nothingDecoded(); }
+    // How a FLAC stream changed its form between frames, by what has been read so far.
+    std::vector<FlacFrames::Change> formChanges() const {
+        return flac_ ? flac_->changes() : std::vector<FlacFrames::Change>{};
+    }
     // The samples that are not finite numbers (NaN, infinities) among those delivered,
     // once every frame from the start to the end has been read, forwards, backwards or
     // more than once (each counted once); none before. Only float encodings hold them.

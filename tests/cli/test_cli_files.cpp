@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <FLAC/stream_encoder.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -318,6 +320,93 @@ TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
     const wav::ReadResult ffmpeg = wav::readFile(peer);
     EXPECT_EQ(ffmpeg.samples.size(), 46080u);
     EXPECT_EQ(ffmpeg.warnings, std::vector<std::string>{}) << ffmpeg.warnings.front();
+}
+
+// A FLAC stream of `samples` (whole numbers of `bits` bits, one channel after another in
+// each frame) as libFLAC encodes it, its count of samples left open. With `framesOnly`,
+// its frames alone, to follow another stream's.
+std::string flacStream(unsigned channels, unsigned rate, unsigned bits,
+                       const std::vector<FLAC__int32>& samples, bool framesOnly) {
+    std::string out;
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, channels);
+    FLAC__stream_encoder_set_sample_rate(encoder, rate);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, bits);
+    const auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                          unsigned, unsigned, void* data) {
+        static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), bytes);
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    EXPECT_EQ(FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &out),
+              FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(encoder, samples.data(),
+                                                         unsigned(samples.size() / channels)))
+        << FLAC__stream_encoder_get_resolved_state_string(encoder);
+    FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    if (framesOnly) {
+        std::size_t at = 4;
+        for (bool last = false; !last;) {
+            const auto byte = [&](std::size_t i) {
+                return unsigned(static_cast<unsigned char>(out[i]));
+            };
+            last = (byte(at) & 0x80) != 0;
+            at += 4 + (byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+        }
+        out.erase(0, at);
+    }
+    return out;
+}
+
+// FLAC lets a stream change its form between frames. A change of rate or of depth is read
+// on (each sample at its own frame's depth) and said; one of channels ends the sound,
+// which has one count of them, and says that what follows was not read.
+TEST_F(CliFiles, AFlacThatChangesItsFormSaysHow) {
+    std::vector<FLAC__int32> first(10000), second(10000);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = FLAC__int32((std::uint32_t(i) * 2654435761u) >> 20) - 2048;
+        second[i] = FLAC__int32((i * 40503u) % 200) - 100;
+    }
+    std::vector<FLAC__int32> stereo;
+    for (const FLAC__int32 x : second)
+        stereo.insert(stereo.end(), {x, -x});
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t frames;
+        std::string said;
+    } cases[] = {
+        {"rate.flac",
+         flacStream(1, 44100, 16, first, false) + flacStream(1, 22050, 16, second, true), 20000,
+         " changes its sample rate from 44100 to 22050 Hz at frame 10000 (0.227 s); all of it "
+         "was read at 44100 Hz"},
+        {"depth.flac",
+         flacStream(1, 44100, 16, first, false) + flacStream(1, 44100, 8, second, true), 20000,
+         " changes its bit depth from 16 to 8 bits at frame 10000 (0.227 s); all of it was "
+         "read, each sample at its own depth"},
+        {"channels.flac",
+         flacStream(1, 44100, 16, first, false) + flacStream(2, 44100, 16, stereo, true), 10000,
+         " changes from 1 to 2 channels at frame 10000 (0.227 s); what follows was not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_EQ(read.samples.size(), c.frames);
+        EXPECT_EQ(read.warnings, std::vector<std::string>{path + c.said});
+        // The first stream's samples, then the second's.
+        const bool eight = std::string(c.name) == "depth.flac";
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            const double expected =
+                i < 10000 ? first[i] / 32768.0 : second[i - 10000] / (eight ? 128.0 : 32768.0);
+            ASSERT_EQ(read.samples[i], expected) << i;
+        }
+        const Outcome r = cli({"stats", QString::fromStdString(path)});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "wavfx-cli: warning: " + QString::fromStdString(path + c.said) + "\n");
+    }
 }
 
 // A FLAC stream holds more frames than its STREAMINFO counts: all are read, whatever
