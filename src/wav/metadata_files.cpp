@@ -1,5 +1,6 @@
 #include "wav/metadata_files.h"
 
+#include "wav/aiff_text.h"
 #include "wav/flac_comments.h"
 #include "wav/metadata_room.h"
 #include "wav/ogg_comments.h"
@@ -59,10 +60,16 @@ Metadata readMetadata(int fd, SNDFILE* file, int format) {
         metadata.tags = readOggComments(fd);
         return metadata;
     }
-    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+    // AIFF's own text chunks, read whole; libsndfile's strings for the rest.
+    const bool aiff = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+    if (aiff)
+        metadata.tags = readAiffText(fd);
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id) {
+        const std::string name = tagNameOfLibraryString(id);
         if (const char* value = sf_get_string(file, id);
-            value && !tagNameOfLibraryString(id).empty())
-            metadata.tags.push_back({tagNameOfLibraryString(id), value});
+            value && !name.empty() && !(aiff && heldInAiffText(name)))
+            metadata.tags.push_back({name, value});
+    }
     if (room.cues)
         metadata.cues = libraryCues(file);
     return metadata;

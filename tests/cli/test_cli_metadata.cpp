@@ -268,6 +268,36 @@ TEST_F(CliMetadata, AWavResultKeepsItsMetadataMovedWithTheSound) {
     }
 }
 
+// AIFF's text chunks as taggers write them, in UTF-8, and as Macs did, in Mac OS Roman:
+// each is read in its own encoding, and a result keeps the text.
+TEST_F(CliMetadata, AiffTextIsReadInItsOwnEncoding) {
+    const auto big = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char(v >> (8 * i));
+        return out;
+    };
+    const auto aiffChunk = [&](const std::string& id, const std::string& body) {
+        return id + big(std::uint32_t(body.size()), 4) + body +
+               (body.size() % 2 ? std::string(1, '\0') : "");
+    };
+    const std::string rate = std::string("\x40\x0E\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
+    const std::string body = "AIFF" + aiffChunk("COMM", big(1, 2) + big(4, 4) + big(16, 2) + rate) +
+                             aiffChunk("NAME", "Caf\xc3\xa9 \xe2\x84\x97") +
+                             aiffChunk("ANNO", "Caf\x8e \xa9 1992") +
+                             aiffChunk("SSND", big(0, 4) + big(0, 4) + std::string(8, '\x10'));
+    const std::string in = file("tagged.aiff");
+    save(in, "FORM" + big(std::uint32_t(body.size()), 4) + body);
+    const std::vector<std::string> expected = {"TITLE=Caf\xc3\xa9 \xe2\x84\x97",
+                                               "COMMENT=Caf\xc3\xa9 \xc2\xa9 1992"};
+    EXPECT_EQ(tagsOf(infoOf(in)), expected);
+    const std::string out = file("result.aiff");
+    ASSERT_EQ(
+        cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)}).status,
+        0);
+    EXPECT_EQ(tagsOf(infoOf(out)), expected);
+}
+
 // FLAC comments are kept whatever their names, repeated ones included. The tags of the
 // level (ReplayGain, R128) stay through Reverse and go with an effect that changes the
 // level. A WAV result keeps those INFO names and says which it could not keep.

@@ -359,7 +359,8 @@ TEST(ReadClaims, AnAiffIsReadFromItsOffsetToItsCount) {
         return out;
     };
     const auto chunk = [&](const std::string& id, const std::string& body) {
-        return id + big(std::uint32_t(body.size()), 4) + body + (body.size() % 2 ? "\0" : "");
+        return id + big(std::uint32_t(body.size()), 4) + body +
+               (body.size() % 2 ? std::string(1, '\0') : "");
     };
     // 44100 Hz as an 80-bit float.
     const std::string rate = std::string("\x40\x0E\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
