@@ -194,10 +194,15 @@ Failure ReplacingFileWriter::commit() {
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
-    const std::uint64_t dataBytes = frames_ * channels() * std::uint64_t(coding().bits / 8);
+    // Samples of a fixed size: plain ones, and G.711's byte each.
+    const int encoding = format_.format & SF_FORMAT_SUBMASK;
+    const std::uint64_t sampleBytes =
+        plainEncoding(format_.format) ? std::uint64_t(coding().bits / 8)
+        : encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW ? 1
+                                                                   : 0;
+    const std::uint64_t dataBytes = frames_ * channels() * sampleBytes;
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF &&
-        plainEncoding(format_.format) && dataBytes % 2 == 1 &&
-        !countTheSamplesAlone(fd_.get(), frames_, dataBytes))
+        dataBytes % 2 == 1 && !countTheSamplesAlone(fd_.get(), frames_, dataBytes))
         fail("cannot write the sizes of its samples");
     // libsndfile writes a mask of its own for the channel count, where a channel map it
     // has no way to give (none, 0) or one of its own would otherwise go.

@@ -475,14 +475,15 @@ TEST_F(CliFormats, StandardOutputPadsDataOfAnOddSizeAsAFileDoes) {
     }
 }
 
-// An AIFF result of an odd number of sample bytes has its pad byte after them, counted in
-// neither the SSND chunk's size nor, for one byte a frame, as a frame of COMM: nothing is
-// added to the sound.
+// An AIFF result of an odd number of sample bytes (8-bit PCM, µ-law, 24-bit PCM) has its
+// pad byte after them, counted in neither the SSND chunk's size nor, for one byte a frame,
+// as a frame of COMM: nothing is added to the sound.
 TEST_F(CliFormats, AnAiffResultOfAnOddSizeAddsNoFrame) {
     const Input inputs[] = {{"odd-8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 44100},
                             {"odd-8.au", SF_FORMAT_AU | SF_FORMAT_PCM_S8, 1, 44100},
                             {"odd-24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 44100},
-                            {"odd-8-3.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 3, 44100}};
+                            {"odd-8-3.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 3, 44100},
+                            {"odd-ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 1, 44100}};
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         const std::string in = make(input, 9);
@@ -501,6 +502,7 @@ TEST_F(CliFormats, AnAiffResultOfAnOddSizeAddsNoFrame) {
         };
         const unsigned size =
             byte(ssnd + 4) << 24 | byte(ssnd + 5) << 16 | byte(ssnd + 6) << 8 | byte(ssnd + 7);
+        // A byte a sample but for 24-bit PCM (µ-law's too).
         const unsigned width = (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 3 : 1;
         const unsigned sampleBytes = 9u * unsigned(input.channels) * width;
         EXPECT_EQ(size, 8 + sampleBytes);
