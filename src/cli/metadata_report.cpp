@@ -29,7 +29,17 @@ std::string metadataJsonMembers(const wav::Metadata& metadata) {
         out << (i ? "," : "") << "{\"id\":" << metadata.cues[i].id
             << ",\"frame\":" << metadata.cues[i].frame
             << ",\"label\":" << jsonString(metadata.cues[i].label) << '}';
-    out << ']';
+    out << "],\"id3\":";
+    if (metadata.id3) {
+        const std::vector<wav::Id3Text> texts = metadata.id3->texts();
+        out << '[';
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            out << (i ? "," : "") << "{\"frame\":" << jsonString(texts[i].frame)
+                << ",\"text\":" << jsonString(texts[i].text) << '}';
+        out << ']';
+    } else {
+        out << "null";
+    }
     return out.str();
 }
 
@@ -56,4 +66,7 @@ void printMetadataText(std::ostream& out, const wav::Metadata& metadata) {
     for (const wav::CuePoint& point : metadata.cues)
         out << "cue point " << point.id << " at frame " << point.frame
             << (point.label.empty() ? "" : ": " + printable(point.label)) << '\n';
+    if (metadata.id3)
+        for (const wav::Id3Text& text : metadata.id3->texts())
+            out << "ID3 " << printable(text.frame) << ": " << printable(text.text) << '\n';
 }

@@ -45,6 +45,8 @@ ResultMetadata resultMetadata(const wav::Metadata& input, const EffectHandler& e
         if (effect.keepsLevel || !wav::describesLevel(tag.name))
             out.tags.push_back(tag);
     out.broadcast = input.broadcast;
+    if (input.id3)
+        out.id3 = effect.keepsLevel ? *input.id3 : input.id3->withoutLevel();
     if (out.broadcast) {
         if (!effect.keepsLevel)
             out.broadcast->forgetLoudness();

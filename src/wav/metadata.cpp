@@ -68,17 +68,6 @@ void BroadcastInfo::forgetLoudness() {
         std::fill(body_.begin() + kLoudnessAt, body_.begin() + kLoudnessAt + kLoudnessBytes, '\0');
 }
 
-std::string comparedTagName(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return name;
-}
-
-bool describesLevel(const std::string& tagName) {
-    const std::string name = comparedTagName(tagName);
-    return name.rfind("REPLAYGAIN_", 0) == 0 || name.rfind("R128_", 0) == 0;
-}
-
 std::string tagNameOfInfoId(const std::string& id) {
     for (const auto& [info, name] : kInfoNames)
         if (id == info)

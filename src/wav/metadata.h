@@ -1,12 +1,16 @@
 #pragma once
 
+#include "wav/id3_tag.h"
+#include "wav/tag_names.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 // What a sound file says of its sound besides the samples: its tags, its Broadcast WAV
-// data and its cue points. Each container holds some of it (see the writers).
+// data, its cue points and an ID3 tag of its own. Each container holds some of it (see the
+// writers).
 namespace wav {
 
 // A tag as Vorbis comments name it (TITLE, ARTIST, REPLAYGAIN_TRACK_GAIN); a WAV INFO
@@ -63,15 +67,9 @@ struct Metadata {
     std::vector<Tag> tags;
     std::optional<BroadcastInfo> broadcast;
     std::vector<CuePoint> cues;
-    bool empty() const { return tags.empty() && !broadcast && cues.empty(); }
+    std::optional<Id3Tag> id3; // a WAV or AIFF file's ID3 chunk
+    bool empty() const { return tags.empty() && !broadcast && cues.empty() && !id3; }
 };
-
-// A tag's name as names are compared: Vorbis comment names are the same in any case.
-std::string comparedTagName(std::string name);
-
-// Whether a tag describes the sound's level or loudness (ReplayGain, R128), which an
-// effect that changes the level makes false.
-bool describesLevel(const std::string& tagName);
 
 // The Vorbis comment name of a WAV INFO id, and back; the id itself, or an empty name,
 // where there is none.

@@ -1,6 +1,6 @@
 #include "wav/metadata_files.h"
 
-#include "wav/aiff_text.h"
+#include "wav/aiff_metadata.h"
 #include "wav/flac_comments.h"
 #include "wav/metadata_room.h"
 #include "wav/ogg_comments.h"
@@ -63,7 +63,7 @@ Metadata readMetadata(int fd, SNDFILE* file, int format) {
     // AIFF's own text chunks, read whole; libsndfile's strings for the rest.
     const bool aiff = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
     if (aiff)
-        metadata.tags = readAiffText(fd);
+        metadata = readAiffMetadata(fd);
     for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id) {
         const std::string name = tagNameOfLibraryString(id);
         if (const char* value = sf_get_string(file, id);

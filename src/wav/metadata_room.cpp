@@ -50,13 +50,14 @@ MetadataRoom metadataRoomOf(int format) {
     case SF_FORMAT_WAV:
     case SF_FORMAT_WAVEX:
     case SF_FORMAT_RF64:
-        return {MetadataRoom::Tags::Info, {}, true, true};
+        return {MetadataRoom::Tags::Info, {}, true, true, true};
     case SF_FORMAT_FLAC:
         return {MetadataRoom::Tags::Any, {}, false, false};
     case SF_FORMAT_AIFF:
         return {MetadataRoom::Tags::LibraryStrings,
                 {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, SF_STR_ARTIST, SF_STR_COMMENT},
                 false,
+                true,
                 true};
     case SF_FORMAT_CAF:
     case SF_FORMAT_OGG: {
@@ -125,6 +126,8 @@ Metadata keptIn(int format, const Metadata& metadata) {
     }
     if (room.broadcast)
         kept.broadcast = metadata.broadcast;
+    if (room.id3)
+        kept.id3 = metadata.id3;
     // Both containers count frames in 32 bits.
     if (room.cues)
         std::copy_if(metadata.cues.begin(), metadata.cues.end(), std::back_inserter(kept.cues),
@@ -147,6 +150,8 @@ std::string leftOutIn(int format, const Metadata& metadata) {
         parts.push_back("the Broadcast WAV data");
     if (const std::size_t cues = metadata.cues.size() - kept.cues.size(); cues > 0)
         parts.push_back(std::to_string(cues) + (cues == 1 ? " cue point" : " cue points"));
+    if (metadata.id3 && !kept.id3)
+        parts.push_back("the ID3 tag");
     return listed(parts);
 }
 

@@ -15,6 +15,7 @@ struct MetadataRoom {
     std::vector<int> strings;
     bool broadcast = false;
     bool cues = false;
+    bool id3 = false; // an ID3 chunk (WAV, AIFF)
 };
 
 // The room of a libsndfile format's container.
@@ -25,7 +26,7 @@ int libraryStringOf(const std::string& tagName);
 std::string tagNameOfLibraryString(int id);
 
 // The part of `metadata` that `format`'s container keeps: tags it holds (a library string
-// once), its Broadcast WAV data and cue points where it holds them.
+// once), its Broadcast WAV data, cue points and ID3 tag where it holds them.
 Metadata keptIn(int format, const Metadata& metadata);
 
 // What keptIn leaves out, said for a warning ("the tags REPLAYGAIN_TRACK_GAIN and IENG

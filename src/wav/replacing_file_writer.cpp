@@ -1,6 +1,6 @@
 #include "wav/replacing_file_writer.h"
 
-#include "wav/aiff_sizes.h"
+#include "wav/aiff_writing.h"
 #include "wav/channel_mask.h"
 #include "wav/empty_flac.h"
 #include "wav/file_io.h"
@@ -214,6 +214,9 @@ Failure ReplacingFileWriter::commit() {
     // libsndfile writes WAV tags of its own making: the file's are put after its samples.
     if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info)
         fail(appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)));
+    // libsndfile writes no ID3 chunk: the file's own goes after the samples.
+    if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && metadata_.id3)
+        fail(appendAiffChunk(fd_.get(), "ID3 ", metadata_.id3->bytes()));
     struct stat written {};
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
         ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {

@@ -54,7 +54,8 @@ Metadata readRiffMetadata(int fd) {
     forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t body, std::uint64_t size) {
         // Some recorders (Zoom's) write the list chunk's id in lower case.
         const bool list = id == "LIST" || id == "list";
-        if (!list && id != "bext" && id != "cue ")
+        const bool id3 = id == "id3 " || id == "ID3 ";
+        if (!list && !id3 && id != "bext" && id != "cue ")
             return true;
         std::string bytes;
         if (size <= kLargestRead) {
@@ -63,7 +64,10 @@ Metadata readRiffMetadata(int fd) {
                 return false;
         }
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (id == "bext") {
+        if (id3) {
+            if (!metadata.id3)
+                metadata.id3 = Id3Tag::fromChunk(bytes);
+        } else if (id == "bext") {
             if (!metadata.broadcast)
                 metadata.broadcast = BroadcastInfo::fromChunk(bytes);
         } else if (id == "cue " && bytes.size() >= 4) {
@@ -125,6 +129,8 @@ std::string riffMetadataChunks(const Metadata& metadata) {
         if (labels.size() > 4)
             appendChunk(out, "LIST", labels);
     }
+    if (metadata.id3)
+        appendChunk(out, "id3 ", metadata.id3->bytes());
     return out;
 }
 

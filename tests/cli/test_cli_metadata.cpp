@@ -1,6 +1,8 @@
 // wavfx-cli keeps what a file says of its sound besides the samples: tags, Broadcast
 // WAV data and cue points, true of the result (moved with the sound, dropped where the
 // level they tell changed), and says what a container it writes cannot keep.
+#include "wav/read_file.h"
+
 #include "cli_runner.h"
 #include "fixtures.h"
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace cli_runner;
@@ -266,6 +269,94 @@ TEST_F(CliMetadata, AWavResultKeepsItsMetadataMovedWithTheSound) {
                 << "standard output differs from the file";
         }
     }
+}
+
+// An ID3v2.3 tag as a tagger writes it into a WAV or AIFF file: a title in Latin-1, an
+// artist in UTF-16, a ReplayGain value, a picture, and padding.
+std::string id3Frame(const std::string& id, const std::string& body) {
+    const std::uint32_t size = std::uint32_t(body.size());
+    return id + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} +
+           std::string(2, '\0') + body;
+}
+const std::string kPicture = id3Frame("APIC", std::string("\0image/png\0\x03\0\x89PNG", 17));
+std::string id3Tag(bool withLevel) {
+    const std::string frames =
+        id3Frame("TIT2", std::string("\0Take", 5)) +
+        id3Frame("TPE1", std::string("\x01\xff\xfe"
+                                     "C\0a\0f\0\xe9\0",
+                                     11)) +
+        (withLevel ? id3Frame("TXXX", std::string("\0REPLAYGAIN_TRACK_GAIN\0-6.00 dB", 31)) : "") +
+        kPicture;
+    const std::size_t size = frames.size() + (withLevel ? 16 : 0);
+    return std::string("ID3\x03\0\0", 6) +
+           std::string{char(size >> 21 & 0x7F), char(size >> 14 & 0x7F), char(size >> 7 & 0x7F),
+                       char(size & 0x7F)} +
+           frames + std::string(withLevel ? 16 : 0, '\0');
+}
+
+// The body of the first chunk `id` of a WAV (little-endian sizes) or AIFF file.
+std::string chunkBody(const std::string& path, const std::string& id, bool bigEndian) {
+    const std::string bytes = fixtures::bytesOf(path);
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        std::uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= std::uint32_t(static_cast<unsigned char>(bytes[at + 4 + std::size_t(i)]))
+                    << (bigEndian ? 24 - 8 * i : 8 * i);
+        if (bytes.compare(at, 4, id) == 0)
+            return bytes.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// A WAV or AIFF file's ID3 chunk moves with the sound, as bext does: kept whole by
+// Reverse, its ReplayGain value dropped by an effect that changes the level (its padding
+// with it), its text frames shown by info, and said to be left out where a container has
+// no room for it.
+TEST_F(CliMetadata, AnId3ChunkMovesWithTheSound) {
+    const std::string wav = writeWithChunks(file("tagged.wav"), chunk("id3 ", id3Tag(true)), 100);
+    const std::string aiff = file("tagged.aiff");
+    ASSERT_TRUE(fixtures::writeSound(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 8000,
+                                     std::vector<double>(100, 0.25)));
+    std::string bytes = fixtures::bytesOf(aiff);
+    const std::string tag = id3Tag(true);
+    const std::uint32_t size = std::uint32_t(tag.size());
+    bytes += "ID3 " + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} +
+             tag + std::string(tag.size() & 1, '\0');
+    const std::uint32_t form = std::uint32_t(bytes.size() - 8);
+    bytes.replace(4, 4,
+                  std::string{char(form >> 24), char(form >> 16), char(form >> 8), char(form)});
+    save(aiff, bytes);
+
+    for (const auto& [in, id, big] :
+         {std::tuple{wav, "id3 ", false}, std::tuple{aiff, "ID3 ", true}}) {
+        SCOPED_TRACE(in);
+        const QJsonArray texts = infoOf(in)["id3"].toArray();
+        ASSERT_EQ(texts.size(), 3);
+        EXPECT_EQ(texts[0]["frame"].toString(), "TIT2");
+        EXPECT_EQ(texts[0]["text"].toString(), "Take");
+        EXPECT_EQ(texts[1]["text"].toString(), QString::fromUtf8("Caf\xc3\xa9"));
+        EXPECT_EQ(texts[2]["frame"].toString(), "TXXX:REPLAYGAIN_TRACK_GAIN");
+        const std::string ext = big ? ".aiff" : ".wav";
+        const std::string reversed = file("reversed" + ext), louder = file("louder" + ext);
+        ASSERT_EQ(
+            cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(reversed)})
+                .status,
+            0);
+        EXPECT_TRUE(chunkBody(reversed, id, big) == id3Tag(true));
+        ASSERT_EQ(
+            cli({"apply", "amplify", QString::fromStdString(in), QString::fromStdString(louder)})
+                .status,
+            0);
+        EXPECT_TRUE(chunkBody(louder, id, big) == id3Tag(false));
+        EXPECT_EQ(infoOf(louder)["id3"].toArray().size(), 2);
+        EXPECT_EQ(wav::readFile(louder).samples.size(), 100u);
+        const Outcome flac = cli({"apply", "reverse", QString::fromStdString(in),
+                                  QString::fromStdString(file("o.flac"))});
+        EXPECT_EQ(flac.err, "wavfx-cli: warning: " + QString::fromStdString(file("o.flac")) +
+                                ": left out the ID3 tag, which FLAC does not keep\n");
+    }
+    EXPECT_EQ(infoOf(file("o.flac"))["id3"], QJsonValue(QJsonValue::Null));
 }
 
 // AIFF's text chunks as taggers write them, in UTF-8, and as Macs did, in Mac OS Roman:

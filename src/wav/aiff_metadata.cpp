@@ -1,4 +1,4 @@
-#include "wav/aiff_text.h"
+#include "wav/aiff_metadata.h"
 
 #include "wav/file_io.h"
 
@@ -22,8 +22,8 @@ std::string decoded(const std::string& bytes) {
     return QTextCodec::codecForName("Apple Roman")->toUnicode(text).toUtf8().toStdString();
 }
 
-// Text chunks hold no more than this is read of.
-constexpr std::uint32_t kLargestText = 1u << 20;
+// A chunk of more than this (a tag's pictures) is not read.
+constexpr std::uint32_t kLargestChunk = 16u << 20;
 
 const struct {
     const char* id;
@@ -32,13 +32,14 @@ const struct {
 
 } // namespace
 
-std::vector<Tag> readAiffText(int fd) {
-    std::vector<Tag> tags;
+Metadata readAiffMetadata(int fd) {
+    Metadata metadata;
+    std::vector<Tag>& tags = metadata.tags;
     struct stat st {};
     unsigned char head[12];
     if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) ||
         std::memcmp(head, "FORM", 4) != 0)
-        return tags;
+        return metadata;
     const auto fileSize = std::uint64_t(st.st_size);
     for (std::uint64_t at = 12; at + 8 <= fileSize;) {
         unsigned char chunk[8];
@@ -46,17 +47,21 @@ std::vector<Tag> readAiffText(int fd) {
             break;
         const std::uint32_t size = std::uint32_t(chunk[4]) << 24 | std::uint32_t(chunk[5]) << 16 |
                                    std::uint32_t(chunk[6]) << 8 | chunk[7];
-        for (const auto& text : kText) {
-            if (std::memcmp(chunk, text.id, 4) != 0 || size > kLargestText ||
-                at + 8 + size > fileSize)
-                continue;
-            std::string bytes(size, '\0');
-            if (readFullyAt(fd, bytes.data(), bytes.size(), off_t(at + 8)))
+        std::string bytes;
+        const auto body = [&] {
+            if (size > kLargestChunk || at + 8 + size > fileSize)
+                return false;
+            bytes.assign(size, '\0');
+            return readFullyAt(fd, bytes.data(), bytes.size(), off_t(at + 8));
+        };
+        for (const auto& text : kText)
+            if (std::memcmp(chunk, text.id, 4) == 0 && body())
                 tags.push_back({text.tag, decoded(bytes)});
-        }
+        if (std::memcmp(chunk, "ID3 ", 4) == 0 && !metadata.id3 && body())
+            metadata.id3 = Id3Tag::fromChunk(bytes);
         at += 8 + std::uint64_t(size) + (size & 1);
     }
-    return tags;
+    return metadata;
 }
 
 bool heldInAiffText(const std::string& name) {

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include "wav/failures.h"
 
+#include <cstdint>
+#include <string>
+
+// What is done to an AIFF file after libsndfile has written and closed it.
 namespace wav {
 
 // libsndfile counts the pad byte that follows an odd number of sample bytes in an AIFF
@@ -10,5 +14,10 @@ namespace wav {
 // AIFF file open on `fd`, to the `frames` frames of `dataBytes` bytes written; the pad
 // byte stays, as AIFF asks. False where a chunk cannot be found, read or written.
 bool countTheSamplesAlone(int fd, std::uint64_t frames, std::uint64_t dataBytes);
+
+// Appends a chunk (`id`, `body`, and a pad byte where its size is odd) to the end of the
+// AIFF file open on `fd`, and counts it in the FORM chunk's size; the reason where it
+// would pass the 4 GiB that size counts, or a write failed.
+Failure appendAiffChunk(int fd, const char* id, const std::string& body);
 
 } // namespace wav

@@ -1,4 +1,4 @@
-#include "wav/aiff_sizes.h"
+#include "wav/aiff_writing.h"
 
 #include "wav/file_io.h"
 
@@ -53,6 +53,24 @@ bool countTheSamplesAlone(int fd, std::uint64_t frames, std::uint64_t dataBytes)
         at += 8 + size + (size & 1);
     }
     return comm && ssnd;
+}
+
+Failure appendAiffChunk(int fd, const char* id, const std::string& body) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return systemError("cannot read its size");
+    // After a pad byte where the file ends on an odd one.
+    std::string chunk = std::string(std::size_t(st.st_size & 1), '\0') + std::string(id, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += char(body.size() >> shift);
+    chunk += body + std::string(body.size() & 1, '\0');
+    const std::uint64_t formSize = std::uint64_t(st.st_size) + chunk.size() - 8;
+    if (formSize > 0xFFFFFFFFu)
+        return std::string("its ") + id + "chunk would pass an AIFF file's 4 GiB";
+    if (::pwrite(fd, chunk.data(), chunk.size(), st.st_size) != ssize_t(chunk.size()) ||
+        !putBig32(fd, 4, formSize))
+        return systemError(std::string("cannot write its ") + id + "chunk");
+    return {};
 }
 
 } // namespace wav
