@@ -7,9 +7,7 @@
 
 namespace wav {
 
-FlacFrames::FlacFrames(int fd, unsigned channels) : channels_(channels) {
-    if (channels_ == 0)
-        return;
+FlacFrames::FlacFrames(int fd, unsigned channels, bool ogg) : channels_(channels) {
     const int own = ::dup(fd);
     if (own < 0)
         return;
@@ -20,14 +18,34 @@ FlacFrames::FlacFrames(int fd, unsigned channels) : channels_(channels) {
     }
     decoder_ = FLAC__stream_decoder_new();
     // The decoder owns the file from here, and closes it when it is deleted.
-    if (!decoder_ || FLAC__stream_decoder_init_FILE(decoder_, file, written, metadata, failed,
-                                                    this) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    const auto init = ogg ? FLAC__stream_decoder_init_ogg_FILE : FLAC__stream_decoder_init_FILE;
+    if (!decoder_ || init(decoder_, file, written, metadata, failed, this) !=
+                         FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         if (decoder_)
             FLAC__stream_decoder_delete(decoder_);
         else
             std::fclose(file);
         decoder_ = nullptr;
+        return;
     }
+    // The channels from the stream's own STREAMINFO, which must come first.
+    if (channels_ == 0 &&
+        (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || info_.channels == 0)) {
+        FLAC__stream_decoder_delete(decoder_);
+        decoder_ = nullptr;
+        return;
+    }
+    if (channels_ == 0)
+        channels_ = info_.channels;
+}
+
+void FlacFrames::metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block,
+                          void* self) {
+    if (block->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    const FLAC__StreamMetadata_StreamInfo& info = block->data.stream_info;
+    static_cast<FlacFrames*>(self)->info_ = {info.sample_rate, info.channels, info.bits_per_sample,
+                                             info.total_samples};
 }
 
 FlacFrames::~FlacFrames() {

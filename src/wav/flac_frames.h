@@ -28,14 +28,23 @@ class FlacFrames {
         unsigned from, to;
     };
 
+    // What a stream's STREAMINFO says of it; total 0 where it leaves its length open.
+    struct StreamInfo {
+        unsigned rate = 0, channels = 0, bits = 0;
+        std::uint64_t total = 0;
+    };
+
     // Decodes the file open on `fd` (which it does not take) from its start, frames of
-    // `channels` channels as its header states; a frame of another count is damage.
-    FlacFrames(int fd, unsigned channels);
+    // `channels` channels as its header states; a frame of another count is damage. With
+    // `channels` 0, the stream's STREAMINFO, read first, gives them; in `ogg`, the FLAC
+    // stream is carried in Ogg pages.
+    FlacFrames(int fd, unsigned channels, bool ogg = false);
     ~FlacFrames();
     FlacFrames(const FlacFrames&) = delete;
     FlacFrames& operator=(const FlacFrames&) = delete;
 
     bool ok() const { return decoder_ != nullptr; }
+    const StreamInfo& streamInfo() const { return info_; }
     // Reads up to `frames` frames, interleaved; fewer at the end.
     std::size_t read(double* interleaved, std::size_t frames);
     // The first frame lost to damage (its position in the sound as read), and how many
@@ -51,7 +60,7 @@ class FlacFrames {
   private:
     static FLAC__StreamDecoderWriteStatus written(const FLAC__StreamDecoder*, const FLAC__Frame*,
                                                   const FLAC__int32* const buffer[], void* self);
-    static void metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
+    static void metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* self);
     static void failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* self);
     // Counts frames of the stream lost where the sound as read now ends.
     void lose(std::uint64_t frames);
@@ -62,6 +71,7 @@ class FlacFrames {
     std::vector<double> pending_; // decoded, not yet read
     std::size_t taken_ = 0;       // of pending_
     unsigned channels_;
+    StreamInfo info_;
     std::uint64_t next_ = 0;      // the stream's sample number the next frame should start at
     std::uint64_t delivered_ = 0; // frames decoded
     std::uint64_t lost_ = 0, firstLossAt_ = 0;

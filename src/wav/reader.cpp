@@ -52,6 +52,30 @@ Failure openFailure(int code, bool regularFile) {
     return sf_error_number(code);
 }
 
+// Whether the file is a FLAC stream (after an ID3v2 tag, where it has one), and whether
+// in Ogg pages; none for any other file.
+std::optional<bool> flacStream(int fd) {
+    unsigned char head[64] = {};
+    if (::pread(fd, head, sizeof head, 0) < 12)
+        return std::nullopt;
+    // Ogg's mapping of FLAC starts its first packet with 0x7F and "FLAC".
+    if (std::memcmp(head, "OggS", 4) == 0)
+        return ::memmem(head, sizeof head,
+                        "\x7F"
+                        "FLAC",
+                        5)
+                   ? std::optional<bool>(true)
+                   : std::nullopt;
+    std::uint64_t at = 0;
+    if (std::memcmp(head, "ID3", 3) == 0)
+        at = 10 + (std::uint64_t(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 |
+                   (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+    unsigned char magic[4];
+    if (::pread(fd, magic, sizeof magic, off_t(at)) != 4 || std::memcmp(magic, "fLaC", 4) != 0)
+        return std::nullopt;
+    return false;
+}
+
 } // namespace
 
 void mixFrames(const double* interleaved, std::size_t frames, std::size_t channels, double* out) {
@@ -66,6 +90,26 @@ void mixFrames(const double* interleaved, std::size_t frames, std::size_t channe
             sum += frame[c];
         out[f] = sum / double(channels);
     }
+}
+
+void Reader::openFlacAlone(FileDescriptor fd, bool ogg) {
+    auto flac = std::make_unique<FlacFrames>(fd.get(), 0, ogg);
+    if (!flac->ok())
+        return;
+    const FlacFrames::StreamInfo& stream = flac->streamInfo();
+    // The width of integers that holds its samples, as libsndfile names them.
+    const int subtype = stream.bits <= 8    ? SF_FORMAT_PCM_S8
+                        : stream.bits <= 16 ? SF_FORMAT_PCM_16
+                        : stream.bits <= 24 ? SF_FORMAT_PCM_24
+                                            : SF_FORMAT_PCM_32;
+    info_ = SF_INFO{};
+    info_.frames = stream.total > 0 ? sf_count_t(stream.total) : SF_COUNT_MAX;
+    info_.samplerate = int(stream.rate);
+    info_.channels = int(stream.channels);
+    info_.format = SF_FORMAT_FLAC | subtype;
+    fd_ = std::move(fd);
+    flac_ = std::move(flac);
+    error_.clear();
 }
 
 Reader::Reader(const std::string& path) {
@@ -101,6 +145,10 @@ Reader::Reader(const std::string& path) {
         fd_ = std::move(copy.value);
         listsPassedOver_ = damaged.size();
     }
+    // A FLAC stream libsndfile cannot read (of 12, 15 or 20 bits, or in Ogg pages) is
+    // decoded by libFLAC alone, from a descriptor of its own.
+    const std::optional<bool> flacInOgg = flacStream(fd_.get());
+    FileDescriptor spare(flacInOgg ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
     SF_INFO info{};
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
     if (file_) {
@@ -112,6 +160,8 @@ Reader::Reader(const std::string& path) {
         // it was asked not to: it is not closed twice.
         if (::fcntl(fd_.get(), F_GETFD) < 0)
             fd_.release();
+        if (spare.valid())
+            openFlacAlone(std::move(spare), *flacInOgg);
     }
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
              uncompressedContainer(info_.format);
@@ -135,11 +185,11 @@ Reader::Reader(const std::string& path) {
 }
 
 Metadata Reader::metadata() const {
-    return file_ ? readMetadata(fd_.get(), file_.get(), info_.format) : Metadata{};
+    return ok() ? readMetadata(fd_.get(), file_.get(), info_.format) : Metadata{};
 }
 
 std::optional<std::uint64_t> Reader::claimedFrames() const {
-    if (!file_ || info_.frames < 0 || info_.frames == SF_COUNT_MAX || mpegInRiff(info_.format))
+    if (!ok() || info_.frames < 0 || info_.frames == SF_COUNT_MAX || mpegInRiff(info_.format))
         return std::nullopt;
     return cutClaim_ ? cutClaim_ : held_ ? held_ : std::uint64_t(info_.frames);
 }
@@ -223,7 +273,7 @@ std::optional<std::uint64_t> Reader::nonFiniteSamples() const {
 }
 
 std::size_t Reader::read(double* out, std::size_t frames, Layout layout) {
-    if (!file_ || frames == 0)
+    if (!ok() || frames == 0)
         return 0;
     const QuietDecoders quiet(chatty_);
     const std::size_t channels = static_cast<std::size_t>(info_.channels);

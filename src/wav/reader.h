@@ -35,7 +35,8 @@ class Reader {
 
     explicit Reader(const std::string& path);
 
-    bool ok() const { return static_cast<bool>(file_); }
+    // Opened by libsndfile, or, for a FLAC stream it cannot read, by libFLAC alone.
+    bool ok() const { return file_ || flac_; }
     // The reason the file could not be opened.
     const Failure& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
@@ -123,6 +124,8 @@ class Reader {
     // Interleaved frames as libsndfile gives them, through the 16-bit path where it
     // applies.
     std::size_t readFrames(double* interleaved, std::size_t frames);
+    // Takes a FLAC stream libsndfile refused, open on `fd`, to libFLAC.
+    void openFlacAlone(FileDescriptor fd, bool ogg);
     std::size_t readShortFrames(double* interleaved, std::size_t frames);
     void countNonFinite(const double* interleaved, std::size_t frames);
 

@@ -324,9 +324,9 @@ TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
 
 // A FLAC stream of `samples` (whole numbers of `bits` bits, one channel after another in
 // each frame) as libFLAC encodes it, its count of samples left open. With `framesOnly`,
-// its frames alone, to follow another stream's.
+// its frames alone, to follow another stream's; with `ogg`, in Ogg pages.
 std::string flacStream(unsigned channels, unsigned rate, unsigned bits,
-                       const std::vector<FLAC__int32>& samples, bool framesOnly) {
+                       const std::vector<FLAC__int32>& samples, bool framesOnly, bool ogg = false) {
     std::string out;
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(encoder, channels);
@@ -337,8 +337,11 @@ std::string flacStream(unsigned channels, unsigned rate, unsigned bits,
         static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(buffer), bytes);
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     };
-    EXPECT_EQ(FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &out),
-              FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    EXPECT_EQ(
+        ogg ? FLAC__stream_encoder_init_ogg_stream(encoder, nullptr, write, nullptr, nullptr,
+                                                   nullptr, &out)
+            : FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &out),
+        FLAC__STREAM_ENCODER_INIT_STATUS_OK);
     EXPECT_TRUE(FLAC__stream_encoder_process_interleaved(encoder, samples.data(),
                                                          unsigned(samples.size() / channels)))
         << FLAC__stream_encoder_get_resolved_state_string(encoder);
@@ -356,6 +359,36 @@ std::string flacStream(unsigned channels, unsigned rate, unsigned bits,
         out.erase(0, at);
     }
     return out;
+}
+
+// FLAC streams libsndfile refuses, of 12 or 20 bits, or in Ogg pages, are decoded by libFLAC
+// alone: every sample, each scaled by its depth, and a result keeps them bit for bit.
+TEST_F(CliFiles, FlacThatLibsndfileRefusesIsReadAll) {
+    std::vector<FLAC__int32> samples(30000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = FLAC__int32((std::uint32_t(i) * 2654435761u) >> 22) - 512;
+    const struct {
+        const char* name;
+        unsigned bits;
+        bool ogg;
+    } cases[] = {{"twelve.flac", 12, false}, {"twenty.flac", 20, false}, {"in-ogg.oga", 16, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.file(c.name);
+        std::ofstream(path, std::ios::binary)
+            << flacStream(1, 44100, c.bits, samples, false, c.ogg);
+        const wav::ReadResult read = wav::readFile(path);
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.warnings, std::vector<std::string>{});
+        ASSERT_EQ(read.samples.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            ASSERT_EQ(read.samples[i], samples[i] / double(1u << (c.bits - 1))) << i;
+        const QString out = file("result.flac");
+        ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(path), out}).status, 0);
+        ASSERT_EQ(cli({"apply", "reverse", out, file("again.flac")}).status, 0);
+        EXPECT_EQ(fixtures::values(wav::readFile(dir_.file("again.flac")).samples),
+                  fixtures::values(read.samples));
+    }
 }
 
 // FLAC lets a stream change its form between frames. A change of rate or of depth is read
