@@ -1,5 +1,6 @@
 #include "wav/cut_claims.h"
 
+#include "wav/ogg_pages.h"
 #include "wav/riff_chunks.h"
 #include "wav/sample_coding.h"
 
@@ -225,19 +226,6 @@ Claims claimsOf(SNDFILE* file, const SF_INFO& info, int fd) {
     if (claimed > std::min(held, delivered) && claimed != ~std::uint64_t(0))
         claims.claimed = claimed;
     return claims;
-}
-
-// Whether `page` (`length` bytes) holds the checksum of its bytes, as Ogg reckons it
-// (CRC-32, polynomial 0x04C11DB7, not reflected, its own field taken as zero).
-bool oggPageChecks(const unsigned char* page, std::size_t length) {
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= std::uint32_t(i >= 22 && i < 26 ? 0 : page[i]) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc ==
-           std::uint32_t(page[22] | page[23] << 8 | page[24] << 16 | std::uint32_t(page[25]) << 24);
 }
 
 // Whether an Ogg stream ends with a whole page that ends it (the end-of-stream flag): the

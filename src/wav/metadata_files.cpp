@@ -52,12 +52,12 @@ Metadata readMetadata(int fd, SNDFILE* file, int format) {
     if (room.tags == MetadataRoom::Tags::Info)
         return readRiffMetadata(fd);
     Metadata metadata;
-    if (room.tags == MetadataRoom::Tags::Any) {
-        metadata.tags = readFlacComments(fd);
-        return metadata;
-    }
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
         metadata.tags = readOggComments(fd);
+        return metadata;
+    }
+    if (room.tags == MetadataRoom::Tags::Any) {
+        metadata.tags = readFlacComments(fd);
         return metadata;
     }
     // AIFF's own text chunks, read whole; libsndfile's strings for the rest.
@@ -77,7 +77,10 @@ Metadata readMetadata(int fd, SNDFILE* file, int format) {
 
 bool writeLibraryMetadata(SNDFILE* file, int format, const Metadata& metadata) {
     const Metadata kept = keptIn(format, metadata);
-    if (metadataRoomOf(format).tags != MetadataRoom::Tags::LibraryStrings)
+    // An Ogg stream's comments go through libsndfile where its strings carry them.
+    const bool ogg = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
+    if (metadataRoomOf(format).tags != MetadataRoom::Tags::LibraryStrings &&
+        !(ogg && libraryStringsCarry(kept.tags)))
         return true;
     for (const Tag& tag : kept.tags)
         if (sf_set_string(file, libraryStringOf(tag.name), tag.value.c_str()) != 0)

@@ -59,8 +59,11 @@ MetadataRoom metadataRoomOf(int format) {
                 false,
                 true,
                 true};
-    case SF_FORMAT_CAF:
-    case SF_FORMAT_OGG: {
+    case SF_FORMAT_OGG:
+        // Every comment: those libsndfile's strings cannot carry are written into the
+        // stream's comment packet after it (see ogg_comment_writing.h).
+        return {MetadataRoom::Tags::Any, {}, false, false, false};
+    case SF_FORMAT_CAF: {
         MetadataRoom room{MetadataRoom::Tags::LibraryStrings, {}, false, false};
         for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
             if (!tagNameOfLibraryString(id).empty())
@@ -76,6 +79,17 @@ MetadataRoom metadataRoomOf(int format) {
     default:
         return {};
     }
+}
+
+bool libraryStringsCarry(const std::vector<Tag>& tags) {
+    std::vector<int> taken;
+    for (const Tag& tag : tags) {
+        const int id = libraryStringOf(tag.name);
+        if (id == 0 || std::count(taken.begin(), taken.end(), id) > 0)
+            return false;
+        taken.push_back(id);
+    }
+    return true;
 }
 
 int libraryStringOf(const std::string& tagName) {

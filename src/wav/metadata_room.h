@@ -21,6 +21,9 @@ struct MetadataRoom {
 // The room of a libsndfile format's container.
 MetadataRoom metadataRoomOf(int format);
 
+// Whether libsndfile's strings carry `tags` as they are: each a name it has, once.
+bool libraryStringsCarry(const std::vector<Tag>& tags);
+
 // The SF_STR_* id of a tag's name, 0 where libsndfile has none; and the name of one.
 int libraryStringOf(const std::string& tagName);
 std::string tagNameOfLibraryString(int id);

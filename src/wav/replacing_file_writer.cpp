@@ -6,6 +6,7 @@
 #include "wav/file_io.h"
 #include "wav/metadata_files.h"
 #include "wav/metadata_room.h"
+#include "wav/ogg_comment_writing.h"
 #include "wav/riff_metadata.h"
 #include "wav/sample_coding.h"
 #include "wav/saved_format.h"
@@ -214,6 +215,10 @@ Failure ReplacingFileWriter::commit() {
     // libsndfile writes WAV tags of its own making: the file's are put after its samples.
     if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info)
         fail(appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)));
+    // libsndfile writes ten names of comments alone: the rest are put in the packet.
+    if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
+        !libraryStringsCarry(metadata_.tags))
+        fail(replaceOggComments(fd_.get(), metadata_.tags));
     // libsndfile writes no ID3 chunk: the file's own goes after the samples.
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && metadata_.id3)
         fail(appendAiffChunk(fd_.get(), "ID3 ", metadata_.id3->bytes()));

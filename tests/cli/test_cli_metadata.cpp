@@ -80,11 +80,12 @@ std::string writeRecording(const std::string& path) {
 
 // A FLAC file libsndfile wrote, its comment block replaced by one of `fields`, as a
 // tagger rewrites it (the block stays where it was).
-std::string writeTaggedFlac(const std::string& path, const std::vector<std::string>& fields) {
+std::string writeTaggedFlac(const std::string& path, const std::vector<std::string>& fields,
+                            int rate = 44100) {
     std::vector<double> x(3000);
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = 0.5 * double(int(i % 200) - 100) / 100.0;
-    EXPECT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100, x));
+    EXPECT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, rate, x));
     std::string bytes = fixtures::bytesOf(path);
     std::string comments = little(6, 4) + "tagger" + little(fields.size(), 4);
     for (const std::string& field : fields)
@@ -463,6 +464,69 @@ TEST_F(CliMetadata, OggCommentsAreReadWhole) {
             EXPECT_NE(std::find(tags.begin(), tags.end(), "LICENSE=CC-BY"), tags.end());
         }
     }
+}
+
+// Whether every page of an Ogg file holds its checksum and follows the one before it.
+bool pagesInOrder(const std::string& path) {
+    const std::string bytes = fixtures::bytesOf(path);
+    std::uint32_t expected = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, 4, "OggS") != 0 || at + 27 > bytes.size())
+            return false;
+        const auto byte = [&](std::size_t i) {
+            return std::uint32_t(static_cast<unsigned char>(bytes[i]));
+        };
+        std::size_t length = 27 + byte(at + 26);
+        for (std::size_t s = 0; s < byte(at + 26); ++s)
+            length += byte(at + 27 + s);
+        std::uint32_t crc = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            crc ^= (i >= 22 && i < 26 ? 0 : byte(at + i)) << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+        const auto field = [&](std::size_t i) {
+            return byte(at + i) | byte(at + i + 1) << 8 | byte(at + i + 2) << 16 |
+                   byte(at + i + 3) << 24;
+        };
+        if (field(18) != expected++ || field(22) != crc)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// Ogg Vorbis and Opus results keep every comment, whatever its name, repeats and a
+// picture large enough to span pages among them, in their order; an effect that changes
+// the level drops the level's. The stream stays whole: its pages in order, each with its
+// checksum, and every frame decoded.
+TEST_F(CliMetadata, OggResultsKeepEveryComment) {
+    const std::vector<std::string> fields = {"TITLE=Song",
+                                             "ARTIST=One",
+                                             "ARTIST=Two",
+                                             "COMPOSER=Someone",
+                                             "REPLAYGAIN_TRACK_GAIN=-6.00 dB",
+                                             "METADATA_BLOCK_PICTURE=" + std::string(70000, 'A')};
+    const std::string in = writeTaggedFlac(file("tagged.flac"), fields, 48000);
+    std::vector<std::string> unlevelled = fields;
+    unlevelled.erase(unlevelled.begin() + 4);
+    for (const char* name : {"song.ogg", "song.opus"}) {
+        SCOPED_TRACE(name);
+        const std::string out = file(name);
+        for (const auto& [effect, expected] :
+             {std::pair{"reverse", fields}, std::pair{"amplify", unlevelled}}) {
+            const Outcome r =
+                cli({"apply", effect, QString::fromStdString(in), QString::fromStdString(out)});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err, "") << effect;
+            EXPECT_EQ(tagsOf(infoOf(out)), expected) << effect;
+            EXPECT_TRUE(pagesInOrder(out)) << effect;
+            EXPECT_EQ(wav::readFile(out).samples.size(), 3000u) << effect;
+        }
+    }
+    // Another decoder (SoX's, through libvorbisfile) reads the Vorbis stream whole.
+    const Outcome sox = run("sox", {QString::fromStdString(file("song.ogg")), "-n", "stat"});
+    EXPECT_TRUE(sox.err.contains("Samples read:              3000")) << sox.err.toStdString();
 }
 
 // An INFO entry whose id no comment may be named by (a damaged or hostile file) is left
