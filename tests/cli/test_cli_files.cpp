@@ -442,14 +442,19 @@ TEST_F(CliFiles, AFlacThatChangesItsFormSaysHow) {
     }
 }
 
+// A 16-bit mono FLAC file of noise, as libsndfile writes it, and its samples as read.
+Samples noiseFlac(const std::string& path, std::size_t frames, std::uint32_t seed) {
+    const Samples noise = fixtures::noise(frames, seed);
+    EXPECT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    return wav::readFile(path).samples;
+}
+
 // A FLAC stream holds more frames than its STREAMINFO counts: all are read, whatever
 // reads them, and the difference is said.
 TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
-    const Samples noise = fixtures::noise(100000, 8);
     const std::string path = dir_.file("counts-too-few.flac");
-    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
-                                     std::vector<double>(noise.begin(), noise.end())));
-    const Samples whole = wav::readFile(path).samples;
+    const Samples whole = noiseFlac(path, 100000, 8);
     ASSERT_EQ(whole.size(), 100000u);
     // STREAMINFO's 36-bit count of samples: 40,000.
     std::string bytes = fixtures::bytesOf(path);
@@ -478,11 +483,8 @@ TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
 // A FLAC stream whose first frame is numbered 1, not 0 (valid, outside the streamable
 // subset, as some encoders write it): nothing is missing, and nothing is said to be.
 TEST_F(CliFiles, AFlacWhoseFramesAreNumberedFromOneIsWhole) {
-    const Samples noise = fixtures::noise(4000, 6);
     const std::string path = dir_.file("numbered-from-one.flac");
-    ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
-                                     std::vector<double>(noise.begin(), noise.end())));
-    const Samples written = wav::readFile(path).samples;
+    const Samples written = noiseFlac(path, 4000, 6);
     ASSERT_EQ(written.size(), 4000u);
     std::string bytes = fixtures::bytesOf(path);
     const auto byte = [&](std::size_t i) { return unsigned(static_cast<unsigned char>(bytes[i])); };

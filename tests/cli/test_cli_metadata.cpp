@@ -275,9 +275,7 @@ TEST_F(CliMetadata, AWavResultKeepsItsMetadataMovedWithTheSound) {
 // An ID3v2.3 tag as a tagger writes it into a WAV or AIFF file: a title in Latin-1, an
 // artist in UTF-16, a ReplayGain value, a picture, and padding.
 std::string id3Frame(const std::string& id, const std::string& body) {
-    const std::uint32_t size = std::uint32_t(body.size());
-    return id + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} +
-           std::string(2, '\0') + body;
+    return id + fixtures::bigEndian(std::uint32_t(body.size()), 4) + std::string(2, '\0') + body;
 }
 const std::string kPicture = id3Frame("APIC", std::string("\0image/png\0\x03\0\x89PNG", 17));
 std::string id3Tag(bool withLevel) {
@@ -319,14 +317,8 @@ TEST_F(CliMetadata, AnId3ChunkMovesWithTheSound) {
     const std::string aiff = file("tagged.aiff");
     ASSERT_TRUE(fixtures::writeSound(aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 8000,
                                      std::vector<double>(100, 0.25)));
-    std::string bytes = fixtures::bytesOf(aiff);
-    const std::string tag = id3Tag(true);
-    const std::uint32_t size = std::uint32_t(tag.size());
-    bytes += "ID3 " + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} +
-             tag + std::string(tag.size() & 1, '\0');
-    const std::uint32_t form = std::uint32_t(bytes.size() - 8);
-    bytes.replace(4, 4,
-                  std::string{char(form >> 24), char(form >> 16), char(form >> 8), char(form)});
+    std::string bytes = fixtures::bytesOf(aiff) + fixtures::aiffChunk("ID3 ", id3Tag(true));
+    bytes.replace(4, 4, fixtures::bigEndian(std::uint32_t(bytes.size() - 8), 4));
     save(aiff, bytes);
 
     for (const auto& [in, id, big] :
@@ -363,17 +355,9 @@ TEST_F(CliMetadata, AnId3ChunkMovesWithTheSound) {
 // AIFF's text chunks as taggers write them, in UTF-8, and as Macs did, in Mac OS Roman:
 // each is read in its own encoding, and a result keeps the text.
 TEST_F(CliMetadata, AiffTextIsReadInItsOwnEncoding) {
-    const auto big = [](std::uint32_t v, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out += char(v >> (8 * i));
-        return out;
-    };
-    const auto aiffChunk = [&](const std::string& id, const std::string& body) {
-        return id + big(std::uint32_t(body.size()), 4) + body +
-               (body.size() % 2 ? std::string(1, '\0') : "");
-    };
-    const std::string rate = std::string("\x40\x0E\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
+    using fixtures::aiffChunk;
+    const auto big = fixtures::bigEndian;
+    const std::string& rate = fixtures::kAiff44100;
     const std::string body = "AIFF" + aiffChunk("COMM", big(1, 2) + big(4, 4) + big(16, 2) + rate) +
                              aiffChunk("NAME", "Caf\xc3\xa9 \xe2\x84\x97") +
                              aiffChunk("ANNO", "Caf\x8e \xa9 1992") +

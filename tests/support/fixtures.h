@@ -107,6 +107,21 @@ inline bool writeSparseRf64(const std::string& path, std::uint64_t dataBytes) {
     return std::fclose(f) == 0 && written && sized;
 }
 
+// The low `bytes` bytes of `value`, most significant first, as AIFF writes its numbers.
+inline std::string bigEndian(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char(value >> (8 * i));
+    return out;
+}
+// An AIFF chunk: its id, its size, its body and a pad byte where the size is odd.
+inline std::string aiffChunk(const std::string& id, const std::string& body) {
+    return id + bigEndian(std::uint32_t(body.size()), 4) + body +
+           (body.size() % 2 ? std::string(1, '\0') : "");
+}
+// 44100 Hz as COMM states a rate, an 80-bit float.
+inline const std::string kAiff44100 = std::string("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);
+
 inline Samples samples(std::initializer_list<double> values) { return Samples(values); }
 inline Samples samples(const std::vector<double>& values) {
     return Samples(values.begin(), values.end());

@@ -352,18 +352,9 @@ TEST(ReadClaims, AnAiffWhoseCommClaimsMoreSaysWhatIsMissing) {
 // offset, and the padding is neither sound nor a shortfall.
 TEST(ReadClaims, AnAiffIsReadFromItsOffsetToItsCount) {
     TempDir dir;
-    const auto big = [](std::uint32_t v, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out += char(v >> (8 * i));
-        return out;
-    };
-    const auto chunk = [&](const std::string& id, const std::string& body) {
-        return id + big(std::uint32_t(body.size()), 4) + body +
-               (body.size() % 2 ? std::string(1, '\0') : "");
-    };
-    // 44100 Hz as an 80-bit float.
-    const std::string rate = std::string("\x40\x0E\xAC\x44\x00\x00\x00\x00\x00\x00", 10);
+    const auto big = fixtures::bigEndian;
+    const auto chunk = fixtures::aiffChunk;
+    const std::string& rate = fixtures::kAiff44100;
     const std::string ulaw = "\x01\x20\x40\x60\x80\xA0\xC0\xE0\xFF";
     const std::string pcm = big(0x1000, 2) + big(0x2000, 2) + big(0xF000, 2);
     const struct {
