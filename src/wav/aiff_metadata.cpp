@@ -1,12 +1,9 @@
 #include "wav/aiff_metadata.h"
 
+#include "wav/aiff_chunks.h"
 #include "wav/file_io.h"
 
 #include <QTextCodec>
-
-#include <cstring>
-
-#include <sys/stat.h>
 
 namespace wav {
 
@@ -34,33 +31,21 @@ const struct {
 
 Metadata readAiffMetadata(int fd) {
     Metadata metadata;
-    std::vector<Tag>& tags = metadata.tags;
-    struct stat st {};
-    unsigned char head[12];
-    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) ||
-        std::memcmp(head, "FORM", 4) != 0)
-        return metadata;
-    const auto fileSize = std::uint64_t(st.st_size);
-    for (std::uint64_t at = 12; at + 8 <= fileSize;) {
-        unsigned char chunk[8];
-        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
-            break;
-        const std::uint32_t size = std::uint32_t(chunk[4]) << 24 | std::uint32_t(chunk[5]) << 16 |
-                                   std::uint32_t(chunk[6]) << 8 | chunk[7];
+    forEachAiffChunk(fd, [&](const std::string& id, std::uint64_t at, std::uint32_t size) {
         std::string bytes;
         const auto body = [&] {
-            if (size > kLargestChunk || at + 8 + size > fileSize)
+            if (size > kLargestChunk)
                 return false;
             bytes.assign(size, '\0');
             return readFullyAt(fd, bytes.data(), bytes.size(), off_t(at + 8));
         };
         for (const auto& text : kText)
-            if (std::memcmp(chunk, text.id, 4) == 0 && body())
-                tags.push_back({text.tag, decoded(bytes)});
-        if (std::memcmp(chunk, "ID3 ", 4) == 0 && !metadata.id3 && body())
+            if (id == text.id && body())
+                metadata.tags.push_back({text.tag, decoded(bytes)});
+        if (id == "ID3 " && !metadata.id3 && body())
             metadata.id3 = Id3Tag::fromChunk(bytes);
-        at += 8 + std::uint64_t(size) + (size & 1);
-    }
+        return true;
+    });
     return metadata;
 }
 

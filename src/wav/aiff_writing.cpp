@@ -1,8 +1,7 @@
 #include "wav/aiff_writing.h"
 
+#include "wav/aiff_chunks.h"
 #include "wav/file_io.h"
-
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +9,6 @@
 namespace wav {
 
 namespace {
-
-std::uint32_t big32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-           std::uint32_t(p[3]);
-}
 
 bool putBig32(int fd, std::uint64_t at, std::uint64_t value) {
     const unsigned char bytes[4] = {
@@ -26,33 +20,20 @@ bool putBig32(int fd, std::uint64_t at, std::uint64_t value) {
 } // namespace
 
 bool countTheSamplesAlone(int fd, std::uint64_t frames, std::uint64_t dataBytes) {
-    struct stat st {};
-    unsigned char head[12];
-    if (::fstat(fd, &st) != 0 || !readFullyAt(fd, head, sizeof head, 0) ||
-        std::memcmp(head, "FORM", 4) != 0 ||
-        (std::memcmp(head + 8, "AIFF", 4) != 0 && std::memcmp(head + 8, "AIFC", 4) != 0))
-        return false;
-    const auto fileSize = std::uint64_t(st.st_size);
-    bool comm = false, ssnd = false;
-    for (std::uint64_t at = 12; at + 8 <= fileSize && !(comm && ssnd);) {
-        unsigned char chunk[8];
-        if (!readFullyAt(fd, chunk, sizeof chunk, off_t(at)))
-            return false;
-        const std::uint64_t size = big32(chunk + 4);
+    bool comm = false, ssnd = false, written = true;
+    forEachAiffChunk(fd, [&](const std::string& id, std::uint64_t at, std::uint32_t size) {
         // COMM: channels (2 bytes), then the frames.
-        if (std::memcmp(chunk, "COMM", 4) == 0) {
-            if (size < 6 || !putBig32(fd, at + 10, frames))
-                return false;
+        if (id == "COMM") {
+            written = size >= 6 && putBig32(fd, at + 10, frames);
             comm = true;
-        } else if (std::memcmp(chunk, "SSND", 4) == 0) {
+        } else if (id == "SSND") {
             // The offset and block size (8 bytes), then the samples.
-            if (!putBig32(fd, at + 4, 8 + dataBytes))
-                return false;
+            written = putBig32(fd, at + 4, 8 + dataBytes);
             ssnd = true;
         }
-        at += 8 + size + (size & 1);
-    }
-    return comm && ssnd;
+        return written && !(comm && ssnd);
+    });
+    return written && comm && ssnd;
 }
 
 Failure appendAiffChunk(int fd, const char* id, const std::string& body) {

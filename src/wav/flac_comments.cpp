@@ -47,18 +47,25 @@ std::vector<Tag> vorbisComments(const std::string& block) {
     return tags;
 }
 
-std::vector<Tag> readFlacComments(int fd) {
+std::optional<std::uint64_t> flacStreamStart(int fd) {
     unsigned char head[10];
     std::uint64_t at = 0;
     if (!readFullyAt(fd, head, sizeof head, 0))
-        return {};
+        return std::nullopt;
     // An ID3v2 tag: 10 bytes, then its size in four bytes of seven bits.
     if (std::memcmp(head, "ID3", 3) == 0)
         at = 10 + (std::uint64_t(head[6] & 0x7F) << 21 | std::uint64_t(head[7] & 0x7F) << 14 |
                    std::uint64_t(head[8] & 0x7F) << 7 | std::uint64_t(head[9] & 0x7F));
     if (!readFullyAt(fd, head, 4, off_t(at)) || std::memcmp(head, "fLaC", 4) != 0)
+        return std::nullopt;
+    return at;
+}
+
+std::vector<Tag> readFlacComments(int fd) {
+    const std::optional<std::uint64_t> start = flacStreamStart(fd);
+    if (!start)
         return {};
-    at += 4;
+    std::uint64_t at = *start + 4;
     for (bool last = false; !last;) {
         unsigned char block[4];
         if (!readFullyAt(fd, block, sizeof block, off_t(at)))
@@ -84,8 +91,14 @@ std::size_t flacCommentRoom() {
     return 0xFFFFFF - (4 + std::strlen(FLAC__VENDOR_STRING) + 4);
 }
 
-std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
-    const std::string vendor = FLAC__VENDOR_STRING;
+std::string vorbisVendor(const std::string& structure) {
+    if (structure.size() < 4)
+        return {};
+    const std::uint32_t size = little32(reinterpret_cast<const unsigned char*>(structure.data()));
+    return size <= structure.size() - 4 ? structure.substr(4, size) : std::string();
+}
+
+std::string vorbisCommentStructure(const std::string& vendor, const std::vector<Tag>& tags) {
     std::string body;
     appendLittle32(body, vendor.size());
     body += vendor;
@@ -94,6 +107,11 @@ std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
         appendLittle32(body, flacCommentBytes(tag) - 4);
         body += tag.name + '=' + tag.value;
     }
+    return body;
+}
+
+std::string flacCommentBlock(const std::vector<Tag>& tags, bool last) {
+    const std::string body = vorbisCommentStructure(FLAC__VENDOR_STRING, tags);
     std::string block;
     block += char((last ? 0x80 : 0) | kCommentBlock);
     block += char(body.size() >> 16), block += char(body.size() >> 8), block += char(body.size());

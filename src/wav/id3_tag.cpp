@@ -1,5 +1,6 @@
 #include "wav/id3_tag.h"
 
+#include "wav/little_endian.h"
 #include "wav/tag_names.h"
 
 #include <QString>
@@ -23,9 +24,8 @@ std::size_t syncsafe(const std::string& bytes, std::size_t at) {
            byteAt(bytes, at + 3);
 }
 
-std::size_t big32(const std::string& bytes, std::size_t at) {
-    return std::size_t(byteAt(bytes, at)) << 24 | byteAt(bytes, at + 1) << 16 |
-           byteAt(bytes, at + 2) << 8 | byteAt(bytes, at + 3);
+std::size_t big32At(const std::string& bytes, std::size_t at) {
+    return big32(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
 }
 
 std::string syncsafeBytes(std::size_t size) {
@@ -76,11 +76,11 @@ bool forEachFrame(const std::string& tag,
     if (flags & 0x40) { // an extended header: its size counts itself in 2.4, not in 2.3
         if (at + 4 > tag.size())
             return false;
-        at += version == 4 ? syncsafe(tag, at) : 4 + big32(tag, at);
+        at += version == 4 ? syncsafe(tag, at) : 4 + big32At(tag, at);
     }
     while (at + 10 <= tag.size() && tag[at] != '\0') {
         const std::string id = tag.substr(at, 4);
-        const std::size_t size = version == 4 ? syncsafe(tag, at + 4) : big32(tag, at + 4);
+        const std::size_t size = version == 4 ? syncsafe(tag, at + 4) : big32At(tag, at + 4);
         if (at + 10 + size > tag.size())
             return false;
         each(id, at, 10 + size, at + 10, size);

@@ -4,8 +4,14 @@
 #include <cstring>
 #include <string>
 
-// The little-endian fields of RIFF chunks, and of FLAC's and Ogg's comment structures.
+// The little-endian fields of RIFF chunks, and of FLAC's and Ogg's comment structures;
+// and the big-endian ones of AIFF chunks and ID3 frames.
 namespace wav {
+
+inline std::uint32_t big32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
+}
 
 inline std::uint32_t little32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

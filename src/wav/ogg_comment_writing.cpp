@@ -1,6 +1,7 @@
 #include "wav/ogg_comment_writing.h"
 
 #include "wav/file_io.h"
+#include "wav/flac_comments.h"
 #include "wav/little_endian.h"
 #include "wav/ogg_pages.h"
 #include "wav/unnamed_file.h"
@@ -15,36 +16,7 @@ namespace wav {
 
 namespace {
 
-constexpr std::size_t kPageHeader = 27;
 constexpr std::size_t kLargestPacket = 16u << 20;
-
-struct Page {
-    std::string bytes; // the whole page
-    std::size_t segments() const { return static_cast<unsigned char>(bytes[26]); }
-    unsigned char lacing(std::size_t s) const { return static_cast<unsigned char>(bytes[27 + s]); }
-    std::uint32_t sequence() const {
-        return little32(reinterpret_cast<const unsigned char*>(bytes.data()) + 18);
-    }
-};
-
-// The page at `at`, whole; false at the end of the file or where no page is.
-bool readPage(int fd, std::uint64_t at, std::uint64_t fileSize, Page& page) {
-    unsigned char header[kPageHeader];
-    if (at + kPageHeader > fileSize || !readFullyAt(fd, header, sizeof header, off_t(at)) ||
-        std::memcmp(header, "OggS", 4) != 0)
-        return false;
-    unsigned char lacing[255];
-    const std::size_t segments = header[26];
-    if (!readFullyAt(fd, lacing, segments, off_t(at + kPageHeader)))
-        return false;
-    std::size_t body = 0;
-    for (std::size_t s = 0; s < segments; ++s)
-        body += lacing[s];
-    if (at + kPageHeader + segments + body > fileSize)
-        return false;
-    page.bytes.resize(kPageHeader + segments + body);
-    return readFullyAt(fd, page.bytes.data(), page.bytes.size(), off_t(at));
-}
 
 void setChecksum(std::string& page) {
     auto* bytes = reinterpret_cast<unsigned char*>(page.data());
@@ -101,24 +73,9 @@ std::string pagesOf(const std::vector<std::string>& packets, std::uint32_t seria
 // The comment packet of Vorbis or Opus with the vendor string of `old` and `tags`.
 std::string commentPacket(bool opus, const std::string& old, const std::vector<Tag>& tags) {
     const std::string magic = opus ? "OpusTags" : std::string("\x03vorbis", 7);
-    std::string vendor;
-    if (old.size() >= magic.size() + 4) {
-        const std::uint32_t length =
-            little32(reinterpret_cast<const unsigned char*>(old.data()) + magic.size());
-        vendor = old.substr(magic.size() + 4, length);
-    }
-    std::string packet = magic;
-    appendLittle32(packet, vendor.size());
-    packet += vendor;
-    appendLittle32(packet, tags.size());
-    for (const Tag& tag : tags) {
-        appendLittle32(packet, tag.name.size() + 1 + tag.value.size());
-        packet += tag.name + '=' + tag.value;
-    }
+    const std::string vendor = vorbisVendor(old.substr(std::min(old.size(), magic.size())));
     // Vorbis closes its comment header with a framing bit.
-    if (!opus)
-        packet += '\x01';
-    return packet;
+    return magic + vorbisCommentStructure(vendor, tags) + (opus ? "" : "\x01");
 }
 
 } // namespace
@@ -129,7 +86,7 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
         return systemError("cannot read its size");
     const auto fileSize = std::uint64_t(st.st_size);
     // The header packets: identification, comment and (Vorbis) setup, ending a page.
-    Page page;
+    OggPage page;
     std::uint64_t at = 0;
     std::vector<std::string> packets(1);
     std::string first;
@@ -137,15 +94,15 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
     std::size_t headers = 3;
     std::uint32_t serial = 0, nextOld = 0;
     for (;;) {
-        if (!readPage(fd, at, fileSize, page))
+        if (!readOggPage(fd, at, fileSize, page))
             return "its Ogg header pages could not be read";
         if (at == 0) {
             first = page.bytes;
-            serial = little32(reinterpret_cast<const unsigned char*>(page.bytes.data()) + 14);
+            serial = page.serial();
         }
         at += page.bytes.size();
         nextOld = page.sequence() + 1;
-        std::size_t body = kPageHeader + page.segments();
+        std::size_t body = page.bodyStart();
         for (std::size_t s = 0; s < page.segments(); ++s) {
             packets.back().append(page.bytes, body, page.lacing(s));
             body += page.lacing(s);
@@ -166,7 +123,7 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
             break;
         }
     }
-    if (packets.size() < 2 || first.size() != kPageHeader + 1 + packets[0].size())
+    if (packets.size() < 2 || first.size() != OggPage::kHeader + 1 + packets[0].size())
         return "its Ogg identification header does not stand on a page of its own";
     packets[1] = commentPacket(opus, packets[1], tags);
     std::uint32_t sequence = 1;
@@ -183,7 +140,7 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
         return systemError("cannot write its Ogg comments");
     std::uint64_t written = headerPages.size();
     while (at < fileSize) {
-        if (!readPage(fd, at, fileSize, page))
+        if (!readOggPage(fd, at, fileSize, page))
             return "its Ogg pages could not be read again";
         at += page.bytes.size();
         auto* bytes = reinterpret_cast<unsigned char*>(page.bytes.data());

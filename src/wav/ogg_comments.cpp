@@ -1,12 +1,12 @@
 #include "wav/ogg_comments.h"
 
-#include "wav/file_io.h"
 #include "wav/flac_comments.h"
-#include "wav/little_endian.h"
+#include "wav/ogg_pages.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace wav {
 
@@ -19,35 +19,29 @@ constexpr int kPagesLooked = 256;
 } // namespace
 
 std::vector<Tag> readOggComments(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {};
     std::uint64_t at = 0;
     std::uint32_t serial = 0;
     std::string packet;
     int packetsDone = 0;
-    for (int page = 0; page < kPagesLooked; ++page) {
-        unsigned char header[27];
-        if (!readFullyAt(fd, header, sizeof header, off_t(at)) ||
-            std::memcmp(header, "OggS", 4) != 0)
-            return {};
-        const std::uint32_t pageSerial = little32(header + 14);
-        if (page == 0)
-            serial = pageSerial;
-        unsigned char lacing[255];
-        const std::size_t segments = header[26];
-        if (!readFullyAt(fd, lacing, segments, off_t(at + 27)))
-            return {};
-        std::uint64_t body = at + 27 + segments;
-        for (std::size_t s = 0; s < segments; ++s) {
-            // A packet ends with a segment shorter than 255 bytes.
-            if (pageSerial == serial && packetsDone == 1) {
-                std::string bytes(lacing[s], '\0');
-                if (!readFullyAt(fd, bytes.data(), bytes.size(), off_t(body)))
-                    return {};
-                packet += bytes;
+    OggPage page;
+    for (int n = 0; n < kPagesLooked && readOggPage(fd, at, std::uint64_t(st.st_size), page); ++n) {
+        at += page.bytes.size();
+        if (n == 0)
+            serial = page.serial();
+        if (page.serial() != serial)
+            continue;
+        std::size_t body = page.bodyStart();
+        for (std::size_t s = 0; s < page.segments(); ++s) {
+            if (packetsDone == 1) {
+                packet.append(page.bytes, body, page.lacing(s));
                 if (packet.size() > kLargestPacket)
                     return {};
             }
-            body += lacing[s];
-            if (pageSerial == serial && lacing[s] < 255 && ++packetsDone == 2) {
+            body += page.lacing(s);
+            if (page.lacing(s) < 255 && ++packetsDone == 2) {
                 if (packet.compare(0, 7, "\x03vorbis") == 0)
                     return vorbisComments(packet.substr(7));
                 if (packet.compare(0, 8, "OpusTags") == 0)
@@ -55,7 +49,6 @@ std::vector<Tag> readOggComments(int fd) {
                 return {};
             }
         }
-        at = body;
     }
     return {};
 }

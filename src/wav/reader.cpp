@@ -4,6 +4,7 @@
 #include "wav/cut_claims.h"
 #include "wav/damaged_lists.h"
 #include "wav/file_io.h"
+#include "wav/flac_comments.h"
 #include "wav/metadata_files.h"
 #include "wav/quiet_decoders.h"
 #include "wav/sample_coding.h"
@@ -55,25 +56,15 @@ Failure openFailure(int code, bool regularFile) {
 // Whether the file is a FLAC stream (after an ID3v2 tag, where it has one), and whether
 // in Ogg pages; none for any other file.
 std::optional<bool> flacStream(int fd) {
-    unsigned char head[64] = {};
-    if (::pread(fd, head, sizeof head, 0) < 12)
-        return std::nullopt;
+    if (flacStreamStart(fd))
+        return false;
     // Ogg's mapping of FLAC starts its first packet with 0x7F and "FLAC".
-    if (std::memcmp(head, "OggS", 4) == 0)
-        return ::memmem(head, sizeof head,
-                        "\x7F"
-                        "FLAC",
-                        5)
-                   ? std::optional<bool>(true)
-                   : std::nullopt;
-    std::uint64_t at = 0;
-    if (std::memcmp(head, "ID3", 3) == 0)
-        at = 10 + (std::uint64_t(head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 |
-                   (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
-    unsigned char magic[4];
-    if (::pread(fd, magic, sizeof magic, off_t(at)) != 4 || std::memcmp(magic, "fLaC", 4) != 0)
-        return std::nullopt;
-    return false;
+    unsigned char head[64] = {};
+    const char mapping[] = {'\x7F', 'F', 'L', 'A', 'C'};
+    if (::pread(fd, head, sizeof head, 0) >= 4 && std::memcmp(head, "OggS", 4) == 0 &&
+        ::memmem(head, sizeof head, mapping, sizeof mapping))
+        return true;
+    return std::nullopt;
 }
 
 } // namespace

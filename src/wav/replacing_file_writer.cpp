@@ -69,7 +69,7 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
         fail(flac_->error());
         return;
     }
-    reserveSamples(format, frames);
+    reserveSamples();
     if (!error().empty())
         return;
     SF_INFO info = withRoomFor(format, frames);
@@ -84,20 +84,29 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
         fail(std::string("cannot write its tags: ") + sf_strerror(file_.get()));
 }
 
-// The disk space of the samples, whose size plain samples tell ahead (the header and
+// The disk space of samples of a fixed size, whose count tells it ahead (the header and
 // what follows the samples come on top): taken at once, rather than block by block as
 // they are written, and a disk that cannot hold them is said before anything is
 // written. Written into space already taken, the file has nothing left to allocate when
 // it is renamed over the file it replaces, which a filesystem (ext4) would otherwise do
 // then, in the rename. Where a filesystem cannot take space ahead, it is taken as written.
-void ReplacingFileWriter::reserveSamples(const SF_INFO& format, std::uint64_t frames) {
-    if (!plainEncoding(format.format) || (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-        return;
-    const double bytes = double(frames) * format.channels * (coding().bits / 8);
+void ReplacingFileWriter::reserveSamples() {
+    const double bytes = double(frames_) * double(channels()) * double(sampleBytes());
     if (bytes <= 0 || bytes >= 0x1p62)
         return;
     if (::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) != 0 && errno == ENOSPC)
         fail(systemError("cannot write"));
+}
+
+// Samples of a fixed size: plain ones, and G.711's byte each; 0 for any other (FLAC, the
+// codecs' packets, ADPCM's blocks).
+std::uint64_t ReplacingFileWriter::sampleBytes() const {
+    const int encoding = format_.format & SF_FORMAT_SUBMASK;
+    if ((format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return 0;
+    if (plainEncoding(format_.format))
+        return std::uint64_t(coding().bits / 8);
+    return encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW ? 1 : 0;
 }
 
 // A kept file is never replaced, even one made after the write began: the move fails
@@ -195,13 +204,7 @@ Failure ReplacingFileWriter::commit() {
     // The library completes the header on closing.
     if (const int rc = file_.close(); rc != 0)
         fail(sf_error_number(rc));
-    // Samples of a fixed size: plain ones, and G.711's byte each.
-    const int encoding = format_.format & SF_FORMAT_SUBMASK;
-    const std::uint64_t sampleBytes =
-        plainEncoding(format_.format) ? std::uint64_t(coding().bits / 8)
-        : encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW ? 1
-                                                                   : 0;
-    const std::uint64_t dataBytes = frames_ * channels() * sampleBytes;
+    const std::uint64_t dataBytes = frames_ * channels() * sampleBytes();
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF &&
         dataBytes % 2 == 1 && !countTheSamplesAlone(fd_.get(), frames_, dataBytes))
         fail("cannot write the sizes of its samples");

@@ -39,7 +39,8 @@ class ReplacingFileWriter : public Writer {
   private:
     bool put(const double* x, std::size_t frames) override;
     void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
-    void reserveSamples(const SF_INFO& format, std::uint64_t frames);
+    void reserveSamples();
+    std::uint64_t sampleBytes() const;
     bool moveInPlace();
 
     SF_INFO format_;
