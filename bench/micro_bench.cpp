@@ -4,8 +4,8 @@
 // buffer (the least any effect can cost). Set WAVFX_BENCH_INPUT to a WAV file to time
 // the reader too.
 #include "effects/effects.h"
+#include "sound_file/loading.h"
 #include "stats/stats_summary.h"
-#include "wav/read_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ void BM_ReadFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        wav::ReadResult read = wav::readFile(path);
+        wavfx::ReadResult read = wavfx::readFile(path);
         benchmark::DoNotOptimize(read.samples.data());
     }
 }

@@ -6,9 +6,9 @@
 //   window_echo loud|quiet   (needs a sound server: PULSE_SERVER)
 #include "app/debug_lines.h"
 #include "app/state.h"
+#include "sound_file/saving.h"
 #include "ui/main_window.h"
 #include "ui/step_runner.h"
-#include "wav/write_file.h"
 
 #include "file_dialog_driver.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             0.5 * std::sin(220 * t) + 0.3 * std::sin(277 * t) + 0.2 * std::sin(330 * t);
         song[i] = (loud ? 0.99 : 0.25) * (0.55 + 0.45 * chord);
     }
-    if (!wav::writeFile(path.toStdString(), song).empty())
+    if (!wavfx::writeFile(path.toStdString(), song).empty())
         return 1;
 
     MainWindow window;
@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
     std::size_t lines = 0;
     for (const double x : veffect.current())
         lines += x > 1.0;
-    std::fprintf(stdout, "%s: result published and window answered after %.3f s; %zu lines, all out after %.3f s\n",
-                 loud ? "loud" : "quiet", answered, lines, allLines);
+    std::fprintf(
+        stdout,
+        "%s: result published and window answered after %.3f s; %zu lines, all out after %.3f s\n",
+        loud ? "loud" : "quiet", answered, lines, allLines);
     return 0;
 }

@@ -27,10 +27,10 @@ UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DWAVFX_SANITIZE=ON
 echo "== thread sanitizer build (playback, the debug lines shared between threads, FLAC encoded on every core)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVFX_SANITIZE_THREAD=ON >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_playback test_app test_wav
+cmake --build build-tsan -j"$jobs" --target test_playback test_app test_sound_files
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^test_playback$' &&
   TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen tests/test_app &&
-  TSAN_OPTIONS=halt_on_error=1 tests/test_wav --gtest_filter='FlacEncoding.*')
+  TSAN_OPTIONS=halt_on_error=1 tests/test_sound_files --gtest_filter='FlacEncoding.*')
 
 echo "== fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

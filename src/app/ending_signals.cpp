@@ -1,6 +1,6 @@
 #include "app/ending_signals.h"
 
-#include "wav/temp_files.h"
+#include "base/temp_files.h"
 
 #include <csignal>
 #include <initializer_list>
@@ -9,7 +9,7 @@ namespace {
 
 // Async-signal-safe: unlink, then the default action of the same signal.
 void endProcess(int signal) {
-    wav::removeTempFiles();
+    wavfx::removeTempFiles();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

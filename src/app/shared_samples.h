@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/samples.h"
 #include "stats/stats_summary.h"
-#include "wav/samples.h"
 
 #include <cstddef>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "app/debug_lines.h"
 
-#include "wav/memory_fit.h"
-#include "wav/read_file.h"
-#include "wav/write_file.h"
+#include "base/memory_fit.h"
+#include "sound_file/loading.h"
+#include "sound_file/saving.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -29,10 +29,10 @@ int snip_maxLen = kStart.snips.length;
 int snip_reps = kStart.snips.reps;
 
 Samples readWav(std::string path, std::string* error, std::vector<std::string>* warnings) {
-    return keepRead(wav::readFile(path, stepProgress), error, warnings);
+    return keepRead(wavfx::readFile(path, stepProgress), error, warnings);
 }
 
-Samples keepRead(wav::ReadResult read, std::string* error, std::vector<std::string>* warnings) {
+Samples keepRead(wavfx::ReadResult read, std::string* error, std::vector<std::string>* warnings) {
     mysfinfo.frames = read.info.frames;
     mysfinfo.samplerate = read.info.samplerate;
     mysfinfo.channels = read.info.channels;
@@ -45,7 +45,7 @@ Samples keepRead(wav::ReadResult read, std::string* error, std::vector<std::stri
 }
 
 bool writeWav(std::string path, const Samples& samples, std::string* error) {
-    const std::string reason = wav::writeFile(path, samples, stepProgress);
+    const std::string reason = wavfx::writeFile(path, samples, stepProgress);
     if (error)
         *error = reason;
     return reason.empty();
@@ -56,7 +56,7 @@ namespace {
 // The effect's result from vsamps, computed now.
 std::shared_ptr<Samples> computed(const EffectHandler& effect, const EffectSettings& settings) {
     return std::make_shared<Samples>(applyEffect(effect, settings, vsamps,
-                                                 wav::memoryAvailable() / sizeof(double),
+                                                 wavfx::memoryAvailable() / sizeof(double),
                                                  stepProgress, vsamps.summary()));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/shared_samples.h"
+#include "base/samples.h"
 #include "effects/effects.h"
 #include "playback/published_samples.h"
-#include "wav/read_file.h"
-#include "wav/samples.h"
+#include "sound_file/loading.h"
 
 #include <sndfile.h>
 
@@ -39,9 +39,9 @@ extern int snip_reps;
 // std::bad_alloc, leaving mysfinfo as it was, when the samples cannot be held in memory.
 Samples readWav(std::string path, std::string* error = nullptr,
                 std::vector<std::string>* warnings = nullptr);
-// readWav's second half, for a caller that reads (wav::readFile) on another thread:
+// readWav's second half, for a caller that reads (wavfx::readFile) on another thread:
 // records the header of what was read in mysfinfo and hands over its samples.
-Samples keepRead(wav::ReadResult read, std::string* error = nullptr,
+Samples keepRead(wavfx::ReadResult read, std::string* error = nullptr,
                  std::vector<std::string>* warnings = nullptr);
 // Saves samples as a mono 44100 Hz 64-bit float WAV file. Returns true on success;
 // `error`, when given, receives the reason of a failure.

@@ -3,19 +3,19 @@
 #include "cli/apply_report.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
-#include "cli/stream_apply.h"
+#include "engine/stream_apply.h"
 
-#include "wav/file_io.h"
+#include "base/file_io.h"
 
 #include <unistd.h>
 
-int applyOne(const CliCommand& command, std::ostream& out, std::ostream& err) {
+ExitStatus applyOne(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const std::string& input = command.inputs.front();
     // As compressors do: a terminal shows binary as noise and may take it as commands.
-    if (wav::isStandardStream(command.output) && ::isatty(STDOUT_FILENO)) {
+    if (wavfx::isStandardStream(command.output) && ::isatty(STDOUT_FILENO)) {
         failure(err, "audio is not written to a terminal; redirect standard output to a file "
                      "or a pipe");
-        return 2;
+        return ExitStatus::Usage;
     }
     if (keptByNoClobber(command, command.output))
         return tellReport(command, skippedReport(input, command.output), out, err);
@@ -24,7 +24,7 @@ int applyOne(const CliCommand& command, std::ostream& out, std::ostream& err) {
     watch.progress = [&](double part) {
         line.show(printable(input) + " " + std::to_string(int(part * 100.0)) + "%");
     };
-    const ApplyReport report = streamApply(command, input, command.output, watch);
+    const ApplyOutcome report = streamApply(command.apply, input, command.output, watch);
     line.clear();
     return tellReport(command, report, out, err);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "base/exit_status.h"
 #include "cli/cli_args.h"
 
 #include <ostream>
 
 // apply IN OUT: one file, with a progress line on a terminal when it takes a while; with
 // --json, its line on `out`.
-int applyOne(const CliCommand& command, std::ostream& out, std::ostream& err);
+ExitStatus applyOne(const CliCommand& command, std::ostream& out, std::ostream& err);

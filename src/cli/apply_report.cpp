@@ -1,16 +1,16 @@
 #include "cli/apply_report.h"
 
-#include "cli/format_names.h"
 #include "cli/json_text.h"
 #include "cli/messages.h"
+#include "formats/format_names.h"
 
-#include "wav/file_io.h"
+#include "base/file_io.h"
 
 #include <sys/stat.h>
 
 namespace {
 
-std::string jsonLine(const ApplyReport& report) {
+std::string jsonLine(const ApplyOutcome& report) {
     const std::optional<SF_INFO>& w = report.written;
     auto count = [&](auto value) { return w ? std::to_string(value) : std::string("null"); };
     std::string warnings;
@@ -23,36 +23,29 @@ std::string jsonLine(const ApplyReport& report) {
            (w ? jsonName(constantName(w->format & SF_FORMAT_TYPEMASK)) : "null") +
            ",\"encoding\":" + (w ? jsonName(constantName(w->format & SF_FORMAT_SUBMASK)) : "null") +
            ",\"warnings\":[" + warnings + "],\"skipped\":" + (report.skipped ? "true" : "false") +
-           ",\"error\":" + (report.error.empty() ? "null" : jsonString(report.error)) + "}\n";
+           ",\"error\":" + (report.failure.empty() ? "null" : jsonString(report.failure)) + "}\n";
 }
 
 } // namespace
 
-int ApplyReport::fail(const char* what, const std::string& path, const std::string& why,
-                      int exitStatus) {
-    error = cannotText(what, path, why);
-    status = exitStatus;
-    return status;
-}
-
 bool keptByNoClobber(const CliCommand& command, const std::string& output) {
     struct stat existing {};
-    return command.noClobber && !wav::isStandardStream(output) &&
+    return command.apply.noClobber && !wavfx::isStandardStream(output) &&
            ::lstat(output.c_str(), &existing) == 0;
 }
 
-ApplyReport skippedReport(const std::string& input, const std::string& output) {
-    ApplyReport report{input, output, {}, {}, {}, true, 0};
+ApplyOutcome skippedReport(const std::string& input, const std::string& output) {
+    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success};
     report.warnings.push_back("'" + output + "' exists; left as it is (--no-clobber)");
     return report;
 }
 
-int tellReport(const CliCommand& command, const ApplyReport& report, std::ostream& out,
-               std::ostream& err) {
+ExitStatus tellReport(const CliCommand& command, const ApplyOutcome& report, std::ostream& out,
+                      std::ostream& err) {
     for (const std::string& warning : report.warnings)
         warn(err, warning);
-    if (!report.error.empty())
-        failure(err, report.error);
+    if (!report.failure.empty())
+        failure(err, report.failure);
     if (command.json)
         out << jsonLine(report) << std::flush;
     return report.status;

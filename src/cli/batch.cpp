@@ -6,7 +6,7 @@
 #include "cli/messages.h"
 #include "cli/progress_line.h"
 
-#include "wav/usable_cores.h"
+#include "base/usable_cores.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,11 +29,11 @@ std::string progressText(const CliCommand& command, std::size_t done,
 
 } // namespace
 
-int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) {
+ExitStatus applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const std::vector<std::string> outputs = batchOutputs(command);
     if (const std::string error = planError(command, outputs); !error.empty()) {
         failure(err, error);
-        return 2;
+        return ExitStatus::Usage;
     }
     std::error_code made;
     std::filesystem::create_directories(command.outDir, made);
@@ -44,13 +44,14 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
         return cannot(err, "write to", command.outDir, "it is not a folder");
 
     const std::size_t jobs = jobsWithinDescriptorLimit(std::min<std::size_t>(
-        command.jobs ? command.jobs : std::size_t(wav::usableCores()), command.inputs.size()));
+        command.jobs ? command.jobs : std::size_t(wavfx::usableCores()), command.inputs.size()));
     ProgressLine line(command.quiet);
     std::vector<Job> running;
     // Each input ends done, skipped or failed; `ended` counts them all.
     std::size_t next = 0, ended = 0, skipped = 0, failed = 0;
     auto reportFailure = [&](std::size_t input, const char* what, const std::string& why) {
-        ApplyReport report{command.inputs[input], outputs[input], {}, {}, {}, false, 0};
+        ApplyOutcome report{command.inputs[input], outputs[input], {}, {}, {}, false,
+                            ExitStatus::Success};
         report.fail(what, command.inputs[input], why);
         tellReport(command, report, out, err);
         ++failed;
@@ -70,7 +71,7 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
             if (job == running.end()) {
                 if (running.size() >= jobs)
                     break;
-                if (const wav::Failure failure = startJob(command, outputs, running, out, err);
+                if (const wavfx::Failure failure = startJob(command, outputs, running, out, err);
                     !failure.empty()) {
                     reportFailure(next, "start a job for", failure);
                     ++ended, ++next;
@@ -101,5 +102,5 @@ int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) 
                      std::to_string(command.inputs.size()) + " files done, " +
                      (skipped ? std::to_string(skipped) + " skipped, " : "") +
                      std::to_string(failed) + " failed");
-    return failed ? 1 : 0;
+    return failed ? ExitStatus::Failure : ExitStatus::Success;
 }

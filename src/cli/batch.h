@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/exit_status.h"
 #include "cli/cli_args.h"
 
 #include <ostream>
@@ -11,4 +12,4 @@
 // that would replace an input). DIR and its missing parents are made once the plan
 // holds. With --no-clobber a result that exists is skipped and counted; with --json each
 // input's line goes to `out`.
-int applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err);
+ExitStatus applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err);

@@ -1,7 +1,8 @@
 #include "cli/batch_jobs.h"
 
+#include "cli/apply_report.h"
 #include "cli/signals.h"
-#include "cli/stream_apply.h"
+#include "engine/stream_apply.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,12 +86,12 @@ std::optional<std::size_t> nextInput(int channel) {
             }
         };
         watch.partialFile = [&](const std::string& name) { tell(channel, kPartialFile, name); };
-        const int status = tellReport(
-            command, streamApply(command, command.inputs[*input], outputs[*input], watch), out,
-            err);
+        const ExitStatus status = tellReport(
+            command, streamApply(command.apply, command.inputs[*input], outputs[*input], watch),
+            out, err);
         out.flush();
         err.flush();
-        tell(channel, kEnded, std::string(1, char(status)));
+        tell(channel, kEnded, std::string(1, char(exitCode(status))));
     }
     ::_exit(0);
 }
@@ -126,12 +127,12 @@ std::size_t jobsWithinDescriptorLimit(std::size_t wanted) {
     return std::max<std::size_t>(1, std::min(wanted, room));
 }
 
-wav::Failure startJob(const CliCommand& command, const std::vector<std::string>& outputs,
-                      std::vector<Job>& running, std::ostream& out, std::ostream& err) {
+wavfx::Failure startJob(const CliCommand& command, const std::vector<std::string>& outputs,
+                        std::vector<Job>& running, std::ostream& out, std::ostream& err) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return std::strerror(errno);
-    wav::FileDescriptor batchEnd(ends[0]), jobEnd(ends[1]);
+    wavfx::FileDescriptor batchEnd(ends[0]), jobEnd(ends[1]);
     out.flush();
     err.flush();
     sigset_t ending, previous;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/failures.h"
+#include "base/file_descriptor.h"
 #include "cli/cli_args.h"
-#include "wav/failures.h"
-#include "wav/file_descriptor.h"
 
 #include <cstddef>
 #include <optional>
@@ -20,7 +20,7 @@
 
 struct Job {
     pid_t pid;
-    wav::FileDescriptor channel;      // the batch's end
+    wavfx::FileDescriptor channel;    // the batch's end
     std::optional<std::size_t> input; // the index, among the command's inputs, of the
                                       // one it works on; none while it waits
     int percent = 0;
@@ -41,8 +41,8 @@ std::size_t jobsWithinDescriptorLimit(std::size_t wanted);
 // Starts a job that writes input i to outputs[i] and tells its reports on `out` and
 // `err`. The signals that end a run are held from the fork until the job is registered
 // to receive them. Fails when no process could be started.
-wav::Failure startJob(const CliCommand& command, const std::vector<std::string>& outputs,
-                      std::vector<Job>& running, std::ostream& out, std::ostream& err);
+wavfx::Failure startJob(const CliCommand& command, const std::vector<std::string>& outputs,
+                        std::vector<Job>& running, std::ostream& out, std::ostream& err);
 
 // Gives a waiting job an input; false when the job cannot be told (it has died).
 bool giveInput(Job& job, std::size_t input);

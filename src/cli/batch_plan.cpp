@@ -1,11 +1,11 @@
 #include "cli/batch_plan.h"
 
+#include "base/file_io.h"
+#include "base/samples.h"
 #include "cli/messages.h"
-#include "cli/stream_apply.h"
-#include "wav/file_io.h"
-#include "wav/format_table.h"
-#include "wav/output_format.h"
-#include "wav/samples.h"
+#include "engine/stream_apply.h"
+#include "formats/named_formats.h"
+#include "sound_file/result_format.h"
 
 #include <map>
 
@@ -26,7 +26,7 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
     std::map<std::string, std::string> seen;
     for (std::size_t i = 0; i < command.inputs.size(); ++i) {
         const std::string& input = command.inputs[i];
-        if (wav::isStandardStream(input))
+        if (wavfx::isStandardStream(input))
             return "standard input has no name to save its result under in --out-dir";
         const std::string name = baseName(input);
         if (name.empty() || name == "." || name == "..")
@@ -34,15 +34,16 @@ std::string planError(const CliCommand& command, const std::vector<std::string>&
         if (const auto [it, fresh] = seen.emplace(name, input); !fresh)
             return "'" + printable(it->second) + "' and '" + printable(input) +
                    "' would both be saved as '" + printable(outputs[i]) + "'";
-        if (const std::string refusal = outputNameRefusal(command, outputs[i]); !refusal.empty())
+        if (const std::string refusal = outputNameRefusal(command.apply, outputs[i]);
+            !refusal.empty())
             return "cannot write '" + printable(outputs[i]) + "': " + refusal;
-        if (command.encoding)
-            if (const auto named = wav::formatOfName(outputs[i]);
-                named && !wav::holds(named->container, *command.encoding, 1, kSampleRateHz))
-                return wav::containerName(named->container) + " cannot hold " +
-                       wav::encodingWidth(*command.encoding) + " samples ('" +
+        if (command.apply.encoding)
+            if (const auto named = wavfx::formatOfName(outputs[i]);
+                named && !wavfx::holds(named->container, *command.apply.encoding, 1, kSampleRateHz))
+                return wavfx::containerName(named->container) + " cannot hold " +
+                       wavfx::encodingWidth(*command.apply.encoding) + " samples ('" +
                        printable(outputs[i]) + "')";
-        if (wav::sameFile(input, outputs[i]))
+        if (wavfx::sameFile(input, outputs[i]))
             return "the result of '" + printable(input) + "' would replace it";
     }
     return {};

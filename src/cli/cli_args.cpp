@@ -1,7 +1,7 @@
 #include "cli/cli_args.h"
 
-#include "cli/number_text.h"
-#include "wav/format_table.h"
+#include "base/number_text.h"
+#include "formats/named_formats.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +22,7 @@ template <class T> std::optional<T> parseNumber(const std::string& text) {
 
 // Sets one option of the chosen effect; returns an error text, empty on success.
 std::string setOption(CliCommand& command, const std::string& name, const std::string& text) {
-    for (const EffectOption& option : command.effect->options) {
+    for (const EffectOption& option : command.apply.effect->options) {
         if (name != option.name)
             continue;
         std::optional<double> value;
@@ -36,10 +36,10 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
             return name + " needs " + (option.integer() ? "a whole number" : "a number") + " in " +
                    shortestNumber(option.min) + ".." + shortestNumber(option.max) + ", not '" +
                    text + "'";
-        option.set(command.settings, *value);
+        option.set(command.apply.settings, *value);
         return {};
     }
-    return "unknown option '" + name + "' for " + command.effect->name;
+    return "unknown option '" + name + "' for " + command.apply.effect->name;
 }
 
 CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
@@ -56,9 +56,10 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
         return {};
     }
     if (name == "--encoding") {
-        command.encoding = wav::encodingNamed(value);
-        if (!command.encoding)
-            return "--encoding needs one of " + wav::encodingWords(", ") + ", not '" + value + "'";
+        command.apply.encoding = wavfx::encodingNamed(value);
+        if (!command.apply.encoding)
+            return "--encoding needs one of " + wavfx::encodingWords(", ") + ", not '" + value +
+                   "'";
         return {};
     }
     if (name == "-j" || name == "--jobs") {
@@ -93,7 +94,7 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             continue;
         }
         if (arg == "--as-window" && command.kind == CliCommand::Kind::Apply) {
-            command.asWindow = true;
+            command.apply.asWindow = true;
             continue;
         }
         if (arg == "--json") {
@@ -101,11 +102,11 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             continue;
         }
         if ((arg == "--no-clobber" || arg == "-n") && command.kind == CliCommand::Kind::Apply) {
-            command.noClobber = true;
+            command.apply.noClobber = true;
             continue;
         }
         if (arg == "--sync" && command.kind == CliCommand::Kind::Apply) {
-            command.sync = true;
+            command.apply.sync = true;
             continue;
         }
         if (command.kind != CliCommand::Kind::Apply)
@@ -141,7 +142,7 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("--json and an OUT of - would both write to standard output");
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
-    if (command.asWindow && command.encoding)
+    if (command.apply.asWindow && command.apply.encoding)
         return fail("--as-window writes the window's 64-bit floats: it takes no --encoding");
     return {command, {}};
 }
@@ -195,8 +196,8 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
         command.kind = CliCommand::Kind::Apply;
         if (args.size() < 2)
             return fail("apply needs an effect, an input and an output file");
-        command.effect = findEffect(args[1]);
-        if (!command.effect)
+        command.apply.effect = findEffect(args[1]);
+        if (!command.apply.effect)
             return fail("unknown effect '" + args[1] + "'");
         return parseArguments(command, args, 2, verb);
     }

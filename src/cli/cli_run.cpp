@@ -10,20 +10,20 @@
 #define WAVFX_VERSION "0"
 #endif
 
-int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
+ExitStatus runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     switch (command.kind) {
     case CliCommand::Kind::Help:
         out << cliUsage();
-        return 0;
+        return ExitStatus::Success;
     case CliCommand::Kind::EffectTable:
         out << effectTable();
-        return 0;
+        return ExitStatus::Success;
     case CliCommand::Kind::FormatTable:
         out << formatTable();
-        return 0;
+        return ExitStatus::Success;
     case CliCommand::Kind::Version:
         out << "wavfx-cli " << WAVFX_VERSION << '\n';
-        return 0;
+        return ExitStatus::Success;
     case CliCommand::Kind::Info:
     case CliCommand::Kind::Stats:
         setQuiet(command.quiet);
@@ -32,5 +32,5 @@ int runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
         setQuiet(command.quiet);
         return command.outDir.empty() ? applyOne(command, out, err) : applyBatch(command, out, err);
     }
-    return 2;
+    return ExitStatus::Usage;
 }

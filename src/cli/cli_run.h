@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/exit_status.h"
 #include "cli/cli_args.h"
 
 #include <ostream>
@@ -9,4 +10,4 @@
 // usage error found once the files are looked at (a batch that would replace one of its
 // inputs, an encoding OUT's container cannot hold). A signal that ends the run ends the
 // process itself, with 128 plus the signal's number (signals.h).
-int runCli(const CliCommand& command, std::ostream& out, std::ostream& err);
+ExitStatus runCli(const CliCommand& command, std::ostream& out, std::ostream& err);

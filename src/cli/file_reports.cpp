@@ -1,18 +1,18 @@
 #include "cli/file_reports.h"
 
-#include "cli/format_names.h"
+#include "base/number_text.h"
 #include "cli/json_text.h"
-#include "cli/measure_file.h"
 #include "cli/messages.h"
 #include "cli/metadata_report.h"
-#include "cli/number_text.h"
+#include "engine/measure_file.h"
+#include "formats/format_names.h"
 
+#include "base/file_io.h"
+#include "base/samples.h"
+#include "sound_file/read_warnings.h"
+#include "sound_file/reader.h"
+#include "sound_file/sfinfo_report.h"
 #include "stats/stats_report.h"
-#include "wav/file_io.h"
-#include "wav/read_warnings.h"
-#include "wav/reader.h"
-#include "wav/samples.h"
-#include "wav/sfinfo_report.h"
 
 #include <QStringList>
 
@@ -68,7 +68,7 @@ void printStatsText(std::ostream& out, const MixedAndEach& measured) {
 
 // The window's twelve lines, whose legend names WAV's codes alone, then what this file's
 // codes are in libsndfile's words, and what it says of its sound.
-void printInfoText(std::ostream& out, const wav::Reader& reader) {
+void printInfoText(std::ostream& out, const wavfx::Reader& reader) {
     const SF_INFO& info = reader.info();
     printLines(out, sfInfoLines(info));
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
@@ -78,13 +78,13 @@ void printInfoText(std::ostream& out, const wav::Reader& reader) {
     printMetadataText(out, reader.metadata());
 }
 
-void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader& reader) {
+void printInfoJson(std::ostream& out, const std::string& file, const wavfx::Reader& reader) {
     const SF_INFO& info = reader.info();
     const int major = info.format & SF_FORMAT_TYPEMASK, subtype = info.format & SF_FORMAT_SUBMASK;
     // libsndfile's count, as the text report shows it; none when the header leaves it open.
     const bool known = info.frames >= 0 && info.frames != SF_COUNT_MAX;
     struct stat st {};
-    const bool sized = !wav::isStandardStream(file) && ::stat(file.c_str(), &st) == 0;
+    const bool sized = !wavfx::isStandardStream(file) && ::stat(file.c_str(), &st) == 0;
     out << "{\"file\":" << jsonString(file)
         << ",\"frames\":" << (known ? std::to_string(info.frames) : std::string("null"))
         << ",\"sample_rate\":" << info.samplerate << ",\"channels\":" << info.channels
@@ -106,7 +106,7 @@ void printInfoJson(std::ostream& out, const std::string& file, const wav::Reader
 // cannot be read (its line is on err).
 bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
                 std::ostream& out, std::ostream& err) {
-    wav::Reader reader(file);
+    wavfx::Reader reader(file);
     if (!reader.ok()) {
         cannot(err, "read", file, reader.error());
         return false;
@@ -121,7 +121,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
     }
     // Every frame the file delivers, whatever its header claims.
     const MixedAndEach measured = measureMixedAndEach(reader);
-    for (const std::string& warning : wav::readWarnings(file, reader, measured.mixed.samples))
+    for (const std::string& warning : wavfx::readWarnings(file, reader, measured.mixed.samples))
         warn(err, warning);
     if (command.json)
         printJson(out, file, reader.info(), measured);
@@ -132,14 +132,14 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
 
 } // namespace
 
-int reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
+ExitStatus reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const bool headings = command.inputs.size() > 1 && !command.json;
     bool allRead = true, anyShown = false, inputRead = false;
     for (const std::string& file : command.inputs) {
         const std::string heading =
             headings ? (anyShown ? "\n==> " : "==> ") + printable(file) + " <==\n" : "";
-        const bool again = wav::isStandardStream(file) && inputRead;
-        inputRead |= wav::isStandardStream(file);
+        const bool again = wavfx::isStandardStream(file) && inputRead;
+        inputRead |= wavfx::isStandardStream(file);
         bool read = false;
         if (again)
             cannot(err, "read", file, "standard input was read before");
@@ -148,5 +148,5 @@ int reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err)
         anyShown |= read;
         allRead &= read;
     }
-    return allRead ? 0 : 1;
+    return allRead ? ExitStatus::Success : ExitStatus::Failure;
 }

@@ -1,6 +1,6 @@
 #include "cli/json_text.h"
 
-#include "cli/number_text.h"
+#include "base/number_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "cli/signals.h"
-#include "wav/quiet_decoders.h"
+#include "sound_file/quiet_decoders.h"
 
 #include <QLocale>
 
@@ -22,13 +22,13 @@ int main(int argc, char** argv) {
     // decimals with a point.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // One line for each failure and warning: decoders' own notes would only bury it.
-    wav::quietDecoders(true);
+    wavfx::quietDecoders(true);
     const CliParse parse = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parse.command) {
         std::cerr << "wavfx-cli: " << parse.error << "\nTry 'wavfx-cli --help'.\n";
-        return 2;
+        return exitCode(ExitStatus::Usage);
     }
-    const int status = runCli(*parse.command, std::cout, std::cerr);
+    const ExitStatus status = runCli(*parse.command, std::cout, std::cerr);
     // A report that did not reach its reader is a failure, not a success.
     errno = 0;
     std::cout.flush();
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         const int error = errno;
         std::cerr << "wavfx-cli: cannot write the report: "
                   << (error ? std::strerror(error) : "the output failed") << '\n';
-        return 1;
+        return exitCode(ExitStatus::Failure);
     }
-    return status;
+    return exitCode(status);
 }

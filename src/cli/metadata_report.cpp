@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-std::string metadataJsonMembers(const wav::Metadata& metadata) {
+std::string metadataJsonMembers(const wavfx::Metadata& metadata) {
     std::ostringstream out;
     out << "\"tags\":[";
     for (std::size_t i = 0; i < metadata.tags.size(); ++i)
@@ -31,7 +31,7 @@ std::string metadataJsonMembers(const wav::Metadata& metadata) {
             << ",\"label\":" << jsonString(metadata.cues[i].label) << '}';
     out << "],\"id3\":";
     if (metadata.id3) {
-        const std::vector<wav::Id3Text> texts = metadata.id3->texts();
+        const std::vector<wavfx::Id3Text> texts = metadata.id3->texts();
         out << '[';
         for (std::size_t i = 0; i < texts.size(); ++i)
             out << (i ? "," : "") << "{\"frame\":" << jsonString(texts[i].frame)
@@ -43,8 +43,8 @@ std::string metadataJsonMembers(const wav::Metadata& metadata) {
     return out.str();
 }
 
-void printMetadataText(std::ostream& out, const wav::Metadata& metadata) {
-    for (const wav::Tag& tag : metadata.tags)
+void printMetadataText(std::ostream& out, const wavfx::Metadata& metadata) {
+    for (const wavfx::Tag& tag : metadata.tags)
         out << "tag " << printable(tag.name) << ": " << printable(tag.value) << '\n';
     if (const auto& b = metadata.broadcast) {
         const std::pair<const char*, std::string> fields[] = {
@@ -63,10 +63,10 @@ void printMetadataText(std::ostream& out, const wav::Metadata& metadata) {
                     << printable(line.back() == '\r' ? line.substr(0, line.size() - 1) : line)
                     << '\n';
     }
-    for (const wav::CuePoint& point : metadata.cues)
+    for (const wavfx::CuePoint& point : metadata.cues)
         out << "cue point " << point.id << " at frame " << point.frame
             << (point.label.empty() ? "" : ": " + printable(point.label)) << '\n';
     if (metadata.id3)
-        for (const wav::Id3Text& text : metadata.id3->texts())
+        for (const wavfx::Id3Text& text : metadata.id3->texts())
             out << "ID3 " << printable(text.frame) << ": " << printable(text.text) << '\n';
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wav/metadata.h"
+#include "metadata/metadata.h"
 
 #include <ostream>
 #include <string>
@@ -9,7 +9,7 @@
 
 // `"tags":[{"name":…,"value":…}],"broadcast":{…} or null,"cue_points":[{"id":…,
 // "frame":…,"label":…}]`, to go within the report's object.
-std::string metadataJsonMembers(const wav::Metadata& metadata);
+std::string metadataJsonMembers(const wavfx::Metadata& metadata);
 
 // One line a tag, the Broadcast WAV fields and each cue point.
-void printMetadataText(std::ostream& out, const wav::Metadata& metadata);
+void printMetadataText(std::ostream& out, const wavfx::Metadata& metadata);

@@ -1,6 +1,6 @@
 #include "cli/progress_line.h"
 
-#include "wav/file_io.h"
+#include "base/file_io.h"
 
 #include <algorithm>
 
@@ -14,7 +14,9 @@ const std::string kClearLine = "\r\033[K";
 bool progressMayShow = false;
 
 // Progress is a courtesy: a terminal that cannot take it does not stop the work.
-void writeAll(const std::string& text) { wav::writeFully(STDERR_FILENO, text.data(), text.size()); }
+void writeAll(const std::string& text) {
+    wavfx::writeFully(STDERR_FILENO, text.data(), text.size());
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "cli/signals.h"
 
-#include "wav/temp_files.h"
+#include "base/temp_files.h"
 
 #include <atomic>
 #include <csignal>
@@ -17,7 +17,7 @@ void endRun(int signal) {
     for (std::atomic<int>& child : children)
         if (const int pid = child.load(); pid > 0)
             ::kill(pid, signal);
-    wav::removeTempFiles();
+    wavfx::removeTempFiles();
     ::_exit(128 + signal);
 }
 

@@ -1,9 +1,9 @@
 #include "cli/usage_text.h"
 
-#include "cli/format_names.h"
-#include "cli/number_text.h"
+#include "base/number_text.h"
 #include "effects/effect.h"
-#include "wav/format_table.h"
+#include "formats/format_names.h"
+#include "formats/named_formats.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,7 +45,7 @@ std::string cliUsage() {
                         anyway where it replaces IN itself)
     --json              one JSON object a file done, skipped or failed
     --encoding E        )";
-    usage += wav::encodingWords(", ") + " instead of IN's\n";
+    usage += wavfx::encodingWords(", ") + " instead of IN's\n";
     usage += R"(    --as-window         the window's result: the mean of the channels, at
                         44100 Hz, saved as a mono 64-bit float WAV file
 )";
@@ -61,7 +61,7 @@ std::string cliUsage() {
 
 OUT's extension names the container of its result (another is refused):
 )";
-    usage += "  " + wav::extensionList() + "\n";
+    usage += "  " + wavfx::extensionList() + "\n";
     usage += R"(
 A FILE, IN or OUT of - is standard input or output (written as WAV). Integer
 samples are rounded to the nearest step; those beyond the range are clipped and
@@ -91,14 +91,14 @@ std::string effectTable() {
 
 std::string formatTable() {
     std::string table;
-    for (const wav::NamedContainer& named : wav::namedContainers()) {
+    for (const wavfx::NamedContainer& named : wavfx::namedContainers()) {
         table += std::string("container\t") + constantName(named.container);
         const char* separator = "\t";
         for (const char* extension : named.extensions)
             table += std::string(std::exchange(separator, " ")) + extension;
         table += named.encoding ? std::string("\t") + constantName(named.encoding) + '\n' : "\n";
     }
-    for (const wav::NamedEncoding& named : wav::namedEncodings())
+    for (const wavfx::NamedEncoding& named : wavfx::namedEncodings())
         table +=
             std::string("encoding\t") + named.word + '\t' + constantName(named.encoding) + '\n';
     return table;

@@ -20,7 +20,7 @@ std::uint64_t outputLength(std::size_t n, double rate) {
         return 0;
     const double quotient = double(n) / rate;
     if (!(quotient < 0x1p64))
-        throw wav::ResultTooLong();
+        throw wavfx::ResultTooLong();
     return static_cast<std::uint64_t>(quotient);
 }
 

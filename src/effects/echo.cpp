@@ -44,10 +44,10 @@ class EchoRun : public EffectRun {
     EchoRun(std::uint64_t n, double rate, const EchoParams& params) : n_(std::size_t(n)) {
         const double delay = std::floor(params.delayMs * 0.001 * rate);
         if (params.count < 0 || !(delay >= 0.0))
-            throw wav::SettingRefused("the echo count and delay cannot be negative");
+            throw wavfx::SettingRefused("the echo count and delay cannot be negative");
         const double most = double(Samples().max_size() - n_);
         if (!(delay < most && 2.0 * params.count * delay < most))
-            throw wav::ResultTooLong();
+            throw wavfx::ResultTooLong();
         delay_ = static_cast<std::size_t>(delay);
         length_ = n_ + 2 * std::size_t(params.count) * delay_;
         gains_[0] = params.damp;

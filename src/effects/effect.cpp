@@ -1,6 +1,6 @@
 #include "effects/effect.h"
 
-#include "wav/fresh_pages.h"
+#include "base/fresh_pages.h"
 
 #include <new>
 #include <optional>
@@ -59,7 +59,7 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
         throw std::bad_alloc();
     MemorySource sound(in);
     Samples out(std::size_t(run->length()));
-    const wav::PageBacker backing(out.data(), out.size() * sizeof(double));
+    const wavfx::PageBacker backing(out.data(), out.size() * sizeof(double));
     // A run writes its result in any stretches, in order, with the same bits.
     inStretches(out.size(), progress, [&](std::size_t from, std::size_t count) {
         run->flow(from, count, out.data() + from, sound);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/failures.h"
+#include "base/progress.h"
+#include "base/samples.h"
 #include "stats/stats_summary.h"
-#include "wav/failures.h"
-#include "wav/progress.h"
-#include "wav/samples.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -164,8 +164,8 @@ struct EffectHandler {
     std::vector<EffectOption> options;
     Reading reading;
     Measure measure; // what start() is given of the whole sound
-    // Checks the settings (wav::SettingRefused for values the effect has no meaning for,
-    // wav::ResultTooLong for a result longer than memory can count) and
+    // Checks the settings (wavfx::SettingRefused for values the effect has no meaning for,
+    // wavfx::ResultTooLong for a result longer than memory can count) and
     // starts a run over a sound of n samples at `rate` samples a second.
     Start start;
     PlaceOf place;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/samples.h"
 #include "playback/published_samples.h"
-#include "wav/samples.h"
 
 #include <rtaudio/RtAudio.h>
 

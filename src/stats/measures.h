@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wav/samples.h"
+#include "base/samples.h"
 
 // Level measures over a sound, each taken from the one-pass statistics summary. Sums
 // run from the first sample to the last with one running value, so results agree bit

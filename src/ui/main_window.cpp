@@ -79,11 +79,11 @@ void MainWindow::on_actionOpen_triggered() {
     // Read, and measured, on the step's thread; shown on this one. A file that cannot be
     // read leaves the sound that is loaded, with the header it came with, and says why.
     steps->start(tr("Opening %1").arg(fileName), [this, path, fileName]() -> StepRunner::Finish {
-        auto read = std::make_shared<wav::ReadResult>();
+        auto read = std::make_shared<wavfx::ReadResult>();
         // Measured as it is read, while each stretch is in the cache.
         auto summary = std::make_shared<StatsSummary>();
         try {
-            *read = wav::readFile(path, stepProgress, [&summary](const double* x, std::size_t n) {
+            *read = wavfx::readFile(path, stepProgress, [&summary](const double* x, std::size_t n) {
                 summary->add(x, n);
             });
         } catch (const std::bad_alloc&) {
@@ -99,7 +99,7 @@ void MainWindow::on_actionOpen_triggered() {
     });
 }
 
-void MainWindow::showOpened(const QString& fileName, wav::ReadResult read,
+void MainWindow::showOpened(const QString& fileName, wavfx::ReadResult read,
                             const StatsSummary& summary) {
     std::vector<std::string> warnings;
     Samples samples = keepRead(std::move(read), nullptr, &warnings);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "playback/stream_control.h"
-#include "wav/read_file.h"
+#include "sound_file/loading.h"
 
 #include <QMainWindow>
 
@@ -53,7 +53,7 @@ class MainWindow : public QMainWindow {
                            bool works = true);
     void showStreamMessage(const QString& message);
     // Shows a file read by Open, with its statistics, and makes it the sound.
-    void showOpened(const QString& fileName, wav::ReadResult read, const StatsSummary& summary);
+    void showOpened(const QString& fileName, wavfx::ReadResult read, const StatsSummary& summary);
 
     std::unique_ptr<MainWindowForm> form;
     StepRunner* steps;         // Open, Apply and Save As, one at a time, off the GUI thread

@@ -1,8 +1,8 @@
 #include "ui/report_view.h"
 
 #include "app/state.h"
+#include "sound_file/sfinfo_report.h"
 #include "stats/stats_report.h"
-#include "wav/sfinfo_report.h"
 
 #include <QPlainTextEdit>
 

@@ -9,17 +9,27 @@ import os
 import re
 import sys
 
-# Lowest first. A folder may include its own files and those of any folder before it
-# on its own branch: cli and playback both stand on the numeric core, and neither on
-# the other.
+# Lowest first. A folder may include its own files and those of the folders it stands
+# on: the command line and playback both stand on the numeric core, and neither on the
+# other; the window stands on no part of the command line, nor on the engine.
+CORE = ["base", "formats", "riff", "ogg", "metadata", "flac", "sound_file", "stats", "effects"]
 BELOW = {
-    "wav": set(),
-    "stats": {"wav"},
-    "effects": {"wav", "stats"},
-    "cli": {"wav", "stats", "effects"},
-    "playback": {"wav", "stats", "effects"},
-    "app": {"wav", "stats", "effects", "playback"},
-    "ui": {"wav", "stats", "effects", "playback", "app"},
+    "base": set(),
+    "formats": {"base"},
+    # The containers' wings know their structure, nothing of sound files or tags.
+    "riff": {"base"},
+    "ogg": {"base"},
+    "metadata": {"base", "formats", "riff", "ogg"},
+    "flac": {"base", "formats", "metadata"},
+    "sound_file": {"base", "formats", "riff", "ogg", "metadata", "flac"},
+    "stats": {"base", "formats", "sound_file"},
+    "effects": {"base", "formats", "sound_file", "stats"},
+    # The apply engine stands on the core; the command line is one face of it.
+    "engine": set(CORE),
+    "cli": set(CORE) | {"engine"},
+    "playback": set(CORE),
+    "app": set(CORE) | {"playback"},
+    "ui": set(CORE) | {"playback", "app"},
 }
 # The entry points start everything; nothing includes them.
 ENTRY_POINTS = {"app/main.cpp", "cli/main.cpp"}

@@ -10,23 +10,23 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     auto p = parse(
         {"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->effect, &echoEffect);
-    EXPECT_EQ(p.command->settings.echo.count, 2);
-    EXPECT_EQ(p.command->settings.echo.delayMs, 120.5);
-    EXPECT_EQ(p.command->settings.echo.damp, 0.25);
+    EXPECT_EQ(p.command->apply.effect, &echoEffect);
+    EXPECT_EQ(p.command->apply.settings.echo.count, 2);
+    EXPECT_EQ(p.command->apply.settings.echo.delayMs, 120.5);
+    EXPECT_EQ(p.command->apply.settings.echo.damp, 0.25);
     EXPECT_EQ(p.command->inputs, std::vector<std::string>{"in.wav"});
     EXPECT_EQ(p.command->output, "out.wav");
 
     p = parse(
         {"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->settings.snips.length, 50);
-    EXPECT_EQ(p.command->settings.snips.reps, 2);
-    EXPECT_EQ(p.command->settings.snipSeed, 4294967295u);
+    EXPECT_EQ(p.command->apply.settings.snips.length, 50);
+    EXPECT_EQ(p.command->apply.settings.snips.reps, 2);
+    EXPECT_EQ(p.command->apply.settings.snipSeed, 4294967295u);
 
     p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
     ASSERT_TRUE(p.command) << p.error;
-    EXPECT_EQ(p.command->settings.normalizeDb, -48.0);
+    EXPECT_EQ(p.command->apply.settings.normalizeDb, -48.0);
     EXPECT_EQ(p.command->inputs, std::vector<std::string>{"-in.wav"});
 }
 

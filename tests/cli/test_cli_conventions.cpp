@@ -2,7 +2,7 @@
 // never replaces when asked not to, folders it makes, a line of JSON a file applied,
 // no binary on a terminal, and messages that say what happened.
 #include "cli/json_text.h"
-#include "wav/write_file.h"
+#include "sound_file/saving.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"
@@ -336,7 +336,8 @@ TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
     std::filesystem::remove(dir_.file("small/quiet.flac"));
     // The window's Save As of 2.4 MB of doubles: the space its samples need is asked for
     // when the file is made, and refused then; nothing is left.
-    const std::string saved = wav::writeFile(dir_.file("small/saved.wav"), fixtures::noise(300000));
+    const std::string saved =
+        wavfx::writeFile(dir_.file("small/saved.wav"), fixtures::noise(300000));
     const bool empty = std::filesystem::is_empty(small);
     ::umount(small.c_str());
     EXPECT_EQ(saved, "cannot write: No space left on device");

@@ -2,8 +2,8 @@
 // container and encoding, unless its name or --encoding asks for another, and each of
 // its channels is the effect of that channel as read.
 #include "effects/effects.h"
+#include "sound_file/loading.h"
 #include "stats/stats_summary.h"
-#include "wav/read_file.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"
@@ -491,7 +491,7 @@ TEST_F(CliFormats, AnAiffResultOfAnOddSizeAddsNoFrame) {
         ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)})
                       .status,
                   0);
-        const wav::ReadResult read = wav::readFile(out);
+        const wavfx::ReadResult read = wavfx::readFile(out);
         EXPECT_EQ(read.samples.size(), 9u);
         EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
         const std::string bytes = fixtures::bytesOf(out);

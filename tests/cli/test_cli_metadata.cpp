@@ -1,7 +1,7 @@
 // wavfx-cli keeps what a file says of its sound besides the samples: tags, Broadcast
 // WAV data and cue points, true of the result (moved with the sound, dropped where the
 // level they tell changed), and says what a container it writes cannot keep.
-#include "wav/read_file.h"
+#include "sound_file/loading.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"
@@ -343,7 +343,7 @@ TEST_F(CliMetadata, AnId3ChunkMovesWithTheSound) {
             0);
         EXPECT_TRUE(chunkBody(louder, id, big) == id3Tag(false));
         EXPECT_EQ(infoOf(louder)["id3"].toArray().size(), 2);
-        EXPECT_EQ(wav::readFile(louder).samples.size(), 100u);
+        EXPECT_EQ(wavfx::readFile(louder).samples.size(), 100u);
         const Outcome flac = cli({"apply", "reverse", QString::fromStdString(in),
                                   QString::fromStdString(file("o.flac"))});
         EXPECT_EQ(flac.err, "wavfx-cli: warning: " + QString::fromStdString(file("o.flac")) +
@@ -505,7 +505,7 @@ TEST_F(CliMetadata, OggResultsKeepEveryComment) {
             EXPECT_EQ(r.err, "") << effect;
             EXPECT_EQ(tagsOf(infoOf(out)), expected) << effect;
             EXPECT_TRUE(pagesInOrder(out)) << effect;
-            EXPECT_EQ(wav::readFile(out).samples.size(), 3000u) << effect;
+            EXPECT_EQ(wavfx::readFile(out).samples.size(), 3000u) << effect;
         }
     }
     // Another decoder (SoX's, through libvorbisfile) reads the Vorbis stream whole.

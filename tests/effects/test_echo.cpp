@@ -110,11 +110,11 @@ TEST(Echo, OneDelayOfSilenceCutsTheThirdEcho) {
 // into a result of nonsense length.
 TEST(Echo, RefusesNegativeOrMeaninglessParameters) {
     const Samples x(10, 0.1);
-    EXPECT_THROW(echo(x, {-1, 300.0, 0.5}), wav::SettingRefused);
-    EXPECT_THROW(echo(x, {4, -5.0, 0.5}), wav::SettingRefused);
-    EXPECT_THROW(echo(x, {4, std::nan(""), 0.5}), wav::SettingRefused);
-    EXPECT_THROW(echo(x, {4, 1e300, 0.5}), wav::ResultTooLong);
-    EXPECT_THROW(echo(x, {0, 1e300, 0.5}), wav::ResultTooLong);
+    EXPECT_THROW(echo(x, {-1, 300.0, 0.5}), wavfx::SettingRefused);
+    EXPECT_THROW(echo(x, {4, -5.0, 0.5}), wavfx::SettingRefused);
+    EXPECT_THROW(echo(x, {4, std::nan(""), 0.5}), wavfx::SettingRefused);
+    EXPECT_THROW(echo(x, {4, 1e300, 0.5}), wavfx::ResultTooLong);
+    EXPECT_THROW(echo(x, {0, 1e300, 0.5}), wavfx::ResultTooLong);
     EXPECT_EQ(echo(x, {0, 1000.0, 0.5}).size(), 10u);
 }
 

@@ -3,12 +3,12 @@
 // What it says of its sound (tags, Broadcast WAV data, cue points) is read and written
 // again as a result would hold it.
 #include "effects/effects.h"
+#include "metadata/flac_comments.h"
+#include "metadata/riff_metadata.h"
+#include "sound_file/loading.h"
+#include "sound_file/reader.h"
+#include "sound_file/sfinfo_report.h"
 #include "stats/stats_report.h"
-#include "wav/flac_comments.h"
-#include "wav/read_file.h"
-#include "wav/reader.h"
-#include "wav/riff_metadata.h"
-#include "wav/sfinfo_report.h"
 
 #include "scratch_files.h"
 
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Claims of more frames than memory holds are reported by the reader's callers;
     // here they would only spend the fuzzer's memory on zeros.
-    const wav::Reader reader(path);
-    const wav::Metadata metadata = reader.metadata();
-    wav::riffMetadataChunks(metadata);
-    wav::flacCommentBlock(metadata.tags, true);
+    const wavfx::Reader reader(path);
+    const wavfx::Metadata metadata = reader.metadata();
+    wavfx::riffMetadataChunks(metadata);
+    wavfx::flacCommentBlock(metadata.tags, true);
     if (reader.info().frames > (sf_count_t(1) << 24))
         return 0;
     try {
-        const wav::ReadResult read = wav::readFile(path);
+        const wavfx::ReadResult read = wavfx::readFile(path);
         sfInfoLines(read.info);
         statsLines(summarize(read.samples));
         const Samples& x = read.samples;

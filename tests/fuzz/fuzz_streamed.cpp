@@ -5,7 +5,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "effects/effects.h"
-#include "wav/read_file.h"
+#include "sound_file/loading.h"
 
 #include "scratch_files.h"
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    const wav::ReadResult read = wav::readFile(in);
+    const wavfx::ReadResult read = wavfx::readFile(in);
     // A file this target cannot afford to hold (or that libsndfile refuses) proves
     // nothing here; the reader's own target covers refusals.
     if (!read.ok() || read.samples.size() > (1u << 22))
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (runCli(*parse.command, report, errors) != 0)
             std::abort(); // the window read this file: the command must too
         const Samples expected =
-            applyEffect(*parse.command->effect, parse.command->settings, read.samples);
-        if (!sameBits(wav::readFile(out).samples, expected)) {
+            applyEffect(*parse.command->apply.effect, parse.command->apply.settings, read.samples);
+        if (!sameBits(wavfx::readFile(out).samples, expected)) {
             std::fprintf(stderr, "streamed %s differs from the window's result\n", c[0].c_str());
             std::abort();
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wav/samples.h"
+#include "base/samples.h"
 
 #include <cmath>
 

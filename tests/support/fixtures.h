@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/samples.h"
 #include "qt_printers.h"
-#include "wav/samples.h"
 
 #include <sndfile.h>
 

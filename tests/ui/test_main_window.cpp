@@ -1,11 +1,11 @@
 #include "app/state.h"
 #include "playback/playback.h"
+#include "sound_file/loading.h"
+#include "sound_file/saving.h"
+#include "sound_file/sfinfo_report.h"
 #include "stats/stats_report.h"
 #include "ui/main_window.h"
 #include "ui/step_runner.h"
-#include "wav/read_file.h"
-#include "wav/sfinfo_report.h"
-#include "wav/write_file.h"
 
 #include "effect_parameters.h"
 #include "file_dialog_driver.h"
@@ -447,7 +447,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(text("label_filename"), sound);
         QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QVERIFY(get<QRadioButton>("radioButton_removedc")->isChecked());
-        const wav::ReadResult read = wav::readFile(sound.toStdString());
+        const wavfx::ReadResult read = wavfx::readFile(sound.toStdString());
         QCOMPARE(values(vsamps), values(read.samples));
         QCOMPARE(values(veffect.current()), values(read.samples));
         QCOMPARE(lines("plainTextEdit_sfinfo"), sfInfoLines(read.info));
@@ -696,7 +696,7 @@ class TestMainWindow : public QObject {
         QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100,
                                      values(fixtures::noise(3'000'000, 5))));
         openThroughButton(path);
-        const wav::ReadResult read = wav::readFile(path.toStdString());
+        const wavfx::ReadResult read = wavfx::readFile(path.toStdString());
         QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(read.samples)));
         for (const char* radio : {"radioButton_removedc", "radioButton_normalize"}) {
             get<QRadioButton>(radio)->click();
@@ -778,7 +778,7 @@ class TestMainWindow : public QObject {
         settle();
         QCOMPARE(seen.caption, QString("Save File"));
         QCOMPARE(seen.filters, QStringList{"Wav file (*.wav)"});
-        const wav::ReadResult saved = wav::readFile(target.toStdString());
+        const wavfx::ReadResult saved = wavfx::readFile(target.toStdString());
         QCOMPARE(values(saved.samples), values(reverse(vsamps)));
         QCOMPARE(saved.info.format, 0x10007);
 
@@ -811,14 +811,14 @@ class TestMainWindow : public QObject {
         const QString target = dir.filePath("résultat ♪.wav");
         saveThroughButton(target);
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
-        QCOMPARE(values(wav::readFile(target.toUtf8().toStdString()).samples),
+        QCOMPARE(values(wavfx::readFile(target.toUtf8().toStdString()).samples),
                  values(reverse(vsamps)));
     }
 
     void aFailedSaveKeepsTheExistingFileAndSaysWhy() {
         openThroughButton(longSound);
         const QString target = dir.filePath("precious.wav");
-        QVERIFY(wav::writeFile(target.toStdString(), fixtures::noise(10, 3)).empty());
+        QVERIFY(wavfx::writeFile(target.toStdString(), fixtures::noise(10, 3)).empty());
 
         rlimit saved{}, limit{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -830,7 +830,7 @@ class TestMainWindow : public QObject {
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 
-        QCOMPARE(values(wav::readFile(target.toStdString()).samples),
+        QCOMPARE(values(wavfx::readFile(target.toStdString()).samples),
                  values(fixtures::noise(10, 3)));
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));

@@ -1,0 +1,9 @@
+#include "engine/apply_outcome.h"
+
+#include "base/failure_text.h"
+
+void ApplyOutcome::fail(const char* what, const std::string& path, const std::string& why,
+                        ExitStatus exitStatus) {
+    failure = cannotText(what, path, why);
+    status = exitStatus;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "effects/effect.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// What a caller asks of one result: the effect and its settings, the encoding, the
+// window's arithmetic or not, what becomes of a file already there. The command line
+// makes one from its arguments; any other caller fills it the same way.
+struct ApplyRequest {
+    const EffectHandler* effect = nullptr;
+    EffectSettings settings;     // the window's starting values, changed by options
+    std::optional<int> encoding; // libsndfile's subtype; none: the input's, or the name's
+    bool asWindow = false;       // the window's result: mixed to one channel, its format
+    bool noClobber = false;      // an existing OUT is kept and the write fails
+    bool sync = false;           // a replacement is flushed to disk before it lands
+};
+
+// What a caller is told while a result is made, each when given.
+struct ApplyWatch {
+    // The part of the result written, after each block.
+    std::function<void(double)> progress;
+    // The name the result is written under until it is complete, before that file is
+    // made (again, should a file have the name drawn).
+    std::function<void(const std::string&)> partialFile;
+};

@@ -1,0 +1,66 @@
+#include "engine/result_metadata.h"
+
+#include "base/number_text.h"
+
+#include "formats/sample_coding.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string modeOf(int channels) {
+    return channels == 1 ? "mono" : channels == 2 ? "stereo" : "multichannel";
+}
+
+// An option's value as it was set, or none for a seed that was not.
+std::optional<std::string> valueOf(const EffectOption& option, const EffectSettings& settings) {
+    EffectSettings copy = settings;
+    if (const auto* number = std::get_if<EffectOption::Number>(&option.field))
+        return shortestNumber((*number)(copy));
+    if (const auto* whole = std::get_if<EffectOption::Whole>(&option.field))
+        return std::to_string((*whole)(copy));
+    const auto& seed = (*std::get<EffectOption::Seed>(option.field))(copy);
+    return seed ? std::optional<std::string>(std::to_string(*seed)) : std::nullopt;
+}
+
+} // namespace
+
+std::string codingHistoryLine(const EffectHandler& effect, const EffectSettings& settings,
+                              const SF_INFO& format) {
+    std::string line = "A=PCM,F=" + std::to_string(format.samplerate) +
+                       ",W=" + std::to_string(wavfx::sampleCodingOf(format.format).bits) +
+                       ",M=" + modeOf(format.channels) + ",T=wavfx-cli " + effect.name;
+    for (const EffectOption& option : effect.options)
+        if (const std::optional<std::string> value = valueOf(option, settings))
+            line += std::string(" ") + option.name + " " + *value;
+    return line;
+}
+
+ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
+                              const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
+                              const SF_INFO& format) {
+    ResultMetadata result;
+    wavfx::Metadata& out = result.metadata;
+    for (const wavfx::Tag& tag : input.tags)
+        if (effect.keepsLevel || !wavfx::describesLevel(tag.name))
+            out.tags.push_back(tag);
+    out.broadcast = input.broadcast;
+    if (input.id3)
+        out.id3 = effect.keepsLevel ? *input.id3 : input.id3->withoutLevel();
+    if (out.broadcast) {
+        if (!effect.keepsLevel)
+            out.broadcast->forgetLoudness();
+        out.broadcast->addHistory(codingHistoryLine(effect, settings, format));
+    }
+    for (const wavfx::CuePoint& point : input.cues) {
+        const std::optional<std::uint64_t> place =
+            m > 0 ? effect.place(std::min(point.frame, n), n, m, settings) : std::nullopt;
+        if (place) {
+            out.cues.push_back(point);
+            out.cues.back().frame = std::min(*place, m);
+        } else {
+            ++result.cuesWithoutPlace;
+        }
+    }
+    return result;
+}

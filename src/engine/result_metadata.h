@@ -1,0 +1,30 @@
+#pragma once
+
+#include "effects/effect.h"
+#include "metadata/metadata.h"
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+
+// What a result says of its sound: the input's metadata, as the effect leaves it true.
+struct ResultMetadata {
+    wavfx::Metadata metadata;
+    std::size_t cuesWithoutPlace = 0; // cue points the effect gives no one place
+};
+
+// The metadata of `effect`'s result of m frames, in `format`, of a sound of n frames
+// that said `input`:
+// - cue points moved where the effect puts their moment (see EffectHandler::place);
+// - tags of the level (ReplayGain, R128) and a Broadcast WAV chunk's loudness dropped,
+//   but for an effect that keeps the level;
+// - a line for the processing added to a Broadcast WAV coding history.
+ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
+                              const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
+                              const SF_INFO& format);
+
+// The coding-history line of the processing, as EBU R 98 has it:
+// "A=PCM,F=48000,W=24,M=stereo,T=wavfx-cli amplify --peak 0.5".
+std::string codingHistoryLine(const EffectHandler& effect, const EffectSettings& settings,
+                              const SF_INFO& format);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/apply_outcome.h"
+#include "engine/apply_request.h"
+
+#include <string>
+
+// Applies the request's effect from IN to OUT a block at a time, feeding its run from
+// the file the way it reads: forwards through a window that slides along the file,
+// backwards a block at a time, or, for an effect that reads anywhere, from the whole
+// sound in memory. The result is never held whole, and its bits are those of the
+// window's effect on the samples as read.
+// The outcome's status is Failure when a file cannot be read or written, or holds more
+// frames than memory could (which the window would refuse to open), or Usage when OUT's
+// container cannot hold the encoding asked for.
+ApplyOutcome streamApply(const ApplyRequest& request, const std::string& input,
+                         const std::string& output, const ApplyWatch& watch = {});
+
+// Why the request's result cannot be written under `output`'s name, before anything is
+// read: an extension that names no container that is written, or, with asWindow, one
+// that names another container than WAV. Empty when it can.
+std::string outputNameRefusal(const ApplyRequest& request, const std::string& output);
