@@ -4,6 +4,7 @@
 #include "base/samples.h"
 #include "cli/messages.h"
 #include "engine/stream_apply.h"
+#include "formats/format_names.h"
 #include "formats/named_formats.h"
 #include "sound_file/result_format.h"
 

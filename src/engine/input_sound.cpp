@@ -3,6 +3,8 @@
 #include "base/failures.h"
 #include "engine/block_size.h"
 #include "engine/measure_file.h"
+
+#include "formats/containers.h"
 #include "sound_file/read_warnings.h"
 #include "stats/channel_summaries.h"
 
@@ -33,14 +35,13 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     channelMask_ = reader.channelMask();
     metadata_ = reader.metadata();
     channels_ = options.keepFormat ? std::size_t(reader.channels()) : 1;
-    const int container = info_.format & SF_FORMAT_TYPEMASK;
     if (reader.exact()) {
         frames_ = reader.framesHeld();
         file_.emplace(std::move(reader));
     } else if (options.takeTheCount && readsForwards(options.reading) &&
                options.measuring == InputSoundOptions::Measuring::None &&
-               (container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG) &&
-               reader.claimedFrames() && reader.claimFitsItsBytes()) {
+               wavfx::containerOf(info_.format).claimBound && reader.claimedFrames() &&
+               reader.claimFitsItsBytes()) {
         frames_ = *reader.claimedFrames();
         countTaken_ = true;
         decoded_.emplace(std::move(reader));

@@ -10,6 +10,7 @@
 
 #include "base/failures.h"
 #include "base/file_io.h"
+#include "formats/containers.h"
 #include "formats/named_formats.h"
 #include "formats/sample_coding.h"
 #include "metadata/metadata_room.h"
@@ -41,18 +42,6 @@ std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, do
         return {};
     return "the result would be " + groupedNumber(samples) + " samples, " + byteSize(bytes) +
            ", more than the " + byteSize(free) + " free there";
-}
-
-// Containers whose size the samples' count does not tell.
-bool compressedContainer(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_FLAC:
-    case SF_FORMAT_OGG:
-    case SF_FORMAT_MPEG:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // How a sound is measured for an effect: each channel for its own mean, all samples
@@ -158,8 +147,9 @@ std::string lengthRefusal(const SF_INFO& format, std::uint64_t length, std::size
         double(length) * double(channels) * double(wavfx::sampleCodingOf(format.format).bits / 8);
     // Only an uncompressed result's size is known before it is written: a compressed
     // one is written, and a full disk reported as it comes.
-    return compressedContainer(format.format) ? std::string()
-                                              : tooLargeToWrite(output, length * channels, bytes);
+    return wavfx::containerOf(format.format).inPlace
+               ? tooLargeToWrite(output, length * channels, bytes)
+               : std::string();
 }
 
 // Makes the result a block at a time and hands each to the writer; false once the writer

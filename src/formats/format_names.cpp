@@ -1,37 +1,15 @@
 #include "formats/format_names.h"
 
+#include "formats/containers.h"
+
 #include <sndfile.h>
 
 #include <utility>
 
 const char* constantName(int code) {
+    if (code & SF_FORMAT_TYPEMASK)
+        return wavfx::containerOf(code).constant;
     static const std::pair<int, const char*> names[] = {
-        {SF_FORMAT_WAV, "WAV"},
-        {SF_FORMAT_AIFF, "AIFF"},
-        {SF_FORMAT_AU, "AU"},
-        {SF_FORMAT_RAW, "RAW"},
-        {SF_FORMAT_PAF, "PAF"},
-        {SF_FORMAT_SVX, "SVX"},
-        {SF_FORMAT_NIST, "NIST"},
-        {SF_FORMAT_VOC, "VOC"},
-        {SF_FORMAT_IRCAM, "IRCAM"},
-        {SF_FORMAT_W64, "W64"},
-        {SF_FORMAT_MAT4, "MAT4"},
-        {SF_FORMAT_MAT5, "MAT5"},
-        {SF_FORMAT_PVF, "PVF"},
-        {SF_FORMAT_XI, "XI"},
-        {SF_FORMAT_HTK, "HTK"},
-        {SF_FORMAT_SDS, "SDS"},
-        {SF_FORMAT_AVR, "AVR"},
-        {SF_FORMAT_WAVEX, "WAVEX"},
-        {SF_FORMAT_SD2, "SD2"},
-        {SF_FORMAT_FLAC, "FLAC"},
-        {SF_FORMAT_CAF, "CAF"},
-        {SF_FORMAT_WVE, "WVE"},
-        {SF_FORMAT_OGG, "OGG"},
-        {SF_FORMAT_MPC2K, "MPC2K"},
-        {SF_FORMAT_RF64, "RF64"},
-        {SF_FORMAT_MPEG, "MPEG"},
         {SF_FORMAT_PCM_S8, "PCM_S8"},
         {SF_FORMAT_PCM_16, "PCM_16"},
         {SF_FORMAT_PCM_24, "PCM_24"},
@@ -85,3 +63,13 @@ std::string libraryName(int countCommand, int command, int code) {
     }
     return {};
 }
+
+namespace wavfx {
+
+std::string containerName(int format) {
+    const std::string name =
+        libraryName(SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, format & SF_FORMAT_TYPEMASK);
+    return name.empty() ? "this container" : name;
+}
+
+} // namespace wavfx

@@ -10,3 +10,11 @@ const char* constantName(int code);
 // libsndfile's own description of a container (SFC_GET_FORMAT_MAJOR) or an encoding
 // (SFC_GET_FORMAT_SUBTYPE), found among those it lists; empty when it lists none.
 std::string libraryName(int countCommand, int command, int code);
+
+namespace wavfx {
+
+// How a message names a format's container: libsndfile's description ("FLAC (Free
+// Lossless Audio Codec)"), "this container" where it has none.
+std::string containerName(int format);
+
+} // namespace wavfx

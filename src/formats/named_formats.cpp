@@ -1,5 +1,7 @@
 #include "formats/named_formats.h"
 
+#include "formats/containers.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -8,19 +10,14 @@
 namespace wavfx {
 
 const std::vector<NamedContainer>& namedContainers() {
-    static const std::vector<NamedContainer> containers{
-        {SF_FORMAT_WAV, {"wav", "wave"}},
-        {SF_FORMAT_RF64, {"rf64"}},
-        {SF_FORMAT_W64, {"w64"}},
-        {SF_FORMAT_FLAC, {"flac"}},
-        {SF_FORMAT_AIFF, {"aiff", "aif", "aifc"}},
-        {SF_FORMAT_CAF, {"caf"}},
-        {SF_FORMAT_AU, {"au", "snd"}},
-        {SF_FORMAT_OGG, {"ogg", "oga"}},
-        {SF_FORMAT_OGG, {"opus"}, SF_FORMAT_OPUS},
-        {SF_FORMAT_MPEG, {"mp3"}},
-    };
-    return containers;
+    static const std::vector<NamedContainer> named = [] {
+        std::vector<NamedContainer> all;
+        for (const Container& row : containers())
+            for (const ContainerNames& names : row.names)
+                all.push_back({row.code, names.extensions, names.encoding});
+        return all;
+    }();
+    return named;
 }
 
 const std::vector<NamedEncoding>& namedEncodings() {

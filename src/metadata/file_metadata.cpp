@@ -48,7 +48,7 @@ std::vector<CuePoint> libraryCues(SNDFILE* file) {
 } // namespace
 
 Metadata readMetadata(int fd, SNDFILE* file, int format) {
-    const MetadataRoom room = metadataRoomOf(format);
+    const MetadataRoom room = containerOf(format).metadata;
     if (room.tags == MetadataRoom::Tags::Info)
         return readRiffMetadata(fd);
     Metadata metadata;
@@ -79,7 +79,7 @@ bool writeLibraryMetadata(SNDFILE* file, int format, const Metadata& metadata) {
     const Metadata kept = keptIn(format, metadata);
     // An Ogg stream's comments go through libsndfile where its strings carry them.
     const bool ogg = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG;
-    if (metadataRoomOf(format).tags != MetadataRoom::Tags::LibraryStrings &&
+    if (containerOf(format).metadata.tags != MetadataRoom::Tags::LibraryStrings &&
         !(ogg && libraryStringsCarry(kept.tags)))
         return true;
     for (const Tag& tag : kept.tags)

@@ -13,7 +13,7 @@ namespace wavfx {
 Metadata readMetadata(int fd, SNDFILE* file, int format);
 
 // Gives libsndfile, before the first sample is written, the part of `metadata` that
-// `format`'s container keeps through it (see metadataRoomOf). False where it refused.
+// `format`'s container keeps through it (see containers.h). False where it refused.
 bool writeLibraryMetadata(SNDFILE* file, int format, const Metadata& metadata);
 
 } // namespace wavfx

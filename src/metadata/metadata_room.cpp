@@ -45,42 +45,6 @@ std::string listed(const std::vector<std::string>& items) {
 
 } // namespace
 
-MetadataRoom metadataRoomOf(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-    case SF_FORMAT_RF64:
-        return {MetadataRoom::Tags::Info, {}, true, true, true};
-    case SF_FORMAT_FLAC:
-        return {MetadataRoom::Tags::Any, {}, false, false};
-    case SF_FORMAT_AIFF:
-        return {MetadataRoom::Tags::LibraryStrings,
-                {SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, SF_STR_ARTIST, SF_STR_COMMENT},
-                false,
-                true,
-                true};
-    case SF_FORMAT_OGG:
-        // Every comment: those libsndfile's strings cannot carry are written into the
-        // stream's comment packet after it (see ogg_comment_writing.h).
-        return {MetadataRoom::Tags::Any, {}, false, false, false};
-    case SF_FORMAT_CAF: {
-        MetadataRoom room{MetadataRoom::Tags::LibraryStrings, {}, false, false};
-        for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
-            if (!tagNameOfLibraryString(id).empty())
-                room.strings.push_back(id);
-        return room;
-    }
-    case SF_FORMAT_MPEG:
-        return {MetadataRoom::Tags::LibraryStrings,
-                {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_COMMENT, SF_STR_DATE, SF_STR_ALBUM,
-                 SF_STR_TRACKNUMBER, SF_STR_GENRE},
-                false,
-                false};
-    default:
-        return {};
-    }
-}
-
 bool libraryStringsCarry(const std::vector<Tag>& tags) {
     std::vector<int> taken;
     for (const Tag& tag : tags) {
@@ -108,7 +72,7 @@ std::string tagNameOfLibraryString(int id) {
 }
 
 Metadata keptIn(int format, const Metadata& metadata) {
-    const MetadataRoom room = metadataRoomOf(format);
+    const MetadataRoom room = containerOf(format).metadata;
     Metadata kept;
     std::vector<int> stringsTaken;
     std::size_t commentBytes = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/containers.h"
 #include "metadata/metadata.h"
 
 #include <string>
@@ -8,18 +9,6 @@
 // riff_metadata.h), FLAC in its comment block (see flac_comments.h), the others through
 // libsndfile's fixed set of strings, and cue points in AIFF markers.
 namespace wavfx {
-
-struct MetadataRoom {
-    enum class Tags { None, Info, Any, LibraryStrings } tags = Tags::None;
-    // For LibraryStrings: the SF_STR_* ids the container holds.
-    std::vector<int> strings;
-    bool broadcast = false;
-    bool cues = false;
-    bool id3 = false; // an ID3 chunk (WAV, AIFF)
-};
-
-// The room of a libsndfile format's container.
-MetadataRoom metadataRoomOf(int format);
 
 // Whether libsndfile's strings carry `tags` as they are: each a name it has, once.
 bool libraryStringsCarry(const std::vector<Tag>& tags);

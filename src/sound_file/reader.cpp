@@ -1,5 +1,7 @@
 #include "sound_file/reader.h"
 
+#include "formats/containers.h"
+
 #include "base/file_io.h"
 #include "base/unnamed_file.h"
 #include "formats/sample_coding.h"
@@ -26,23 +28,6 @@ namespace {
 // Frames of a multi-channel file are mixed down a block at a time, so that reading
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
-
-// Containers that hold such frames in one stretch of the file, whose length the
-// library bounds by the file's size.
-bool uncompressedContainer(int format) {
-    switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-    case SF_FORMAT_RF64:
-    case SF_FORMAT_W64:
-    case SF_FORMAT_AIFF:
-    case SF_FORMAT_AU:
-    case SF_FORMAT_CAF:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // libsndfile's reason for a file it could not open. Its words for a file it found no
 // sound in ("File does not exist or is not a regular file") would mislead about a file
@@ -155,9 +140,9 @@ Reader::Reader(const std::string& path) {
             openFlacAlone(std::move(spare), *flacInOgg);
     }
     pcm16_ = file_ && (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
-             uncompressedContainer(info_.format);
+             containerOf(info_.format).inPlace;
     const bool nist = (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_NIST;
-    if (file_ && (uncompressedContainer(info_.format) || nist)) {
+    if (file_ && (containerOf(info_.format).inPlace || nist)) {
         const Claims claims = claimsOf(file_.get(), info_, fd_.get());
         cutClaim_ = claims.claimed;
         held_ = claims.held;
@@ -190,18 +175,8 @@ bool Reader::claimFitsItsBytes() const {
     struct stat st {};
     if (!claim || ::fstat(fd_.get(), &st) != 0)
         return true;
-    // The most frames a byte can stand for: a FLAC frame of a constant subframe takes 10
-    // bytes and up to 65535 frames; an Ogg packet, a byte at the least, up to 8192
-    // (Vorbis's longest block). Other containers' claims come from sizes, not counts.
-    const auto bytes = std::uint64_t(st.st_size);
-    switch (info_.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_FLAC:
-        return *claim / 65535 <= bytes / 10;
-    case SF_FORMAT_OGG:
-        return *claim / 8192 <= bytes;
-    default:
-        return true;
-    }
+    const std::optional<Container::ClaimBound> bound = containerOf(info_.format).claimBound;
+    return !bound || *claim / bound->frames <= std::uint64_t(st.st_size) / bound->bytes;
 }
 
 bool Reader::cutWithoutACount() const {
@@ -216,7 +191,7 @@ Reader Reader::again() const {
 
 bool Reader::exact() const {
     return file_ && info_.seekable && claimedFrames() && plainEncoding(info_.format) &&
-           uncompressedContainer(info_.format);
+           containerOf(info_.format).inPlace;
 }
 
 std::size_t Reader::readFrames(double* interleaved, std::size_t asked) {

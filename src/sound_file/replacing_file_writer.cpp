@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "base/temp_files.h"
 #include "flac/empty_flac.h"
+#include "formats/containers.h"
 #include "formats/sample_coding.h"
 #include "metadata/file_metadata.h"
 #include "metadata/metadata_room.h"
@@ -63,8 +64,8 @@ ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO&
             return;
         }
     }
-    if ((format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
-        coding().kind == SampleCoding::Kind::Integer && frames > 0) {
+    if (containerOf(format.format).ownEncoder && coding().kind == SampleCoding::Kind::Integer &&
+        frames > 0) {
         flac_ = std::make_unique<FlacEncoding>(fd_.get(), format, metadata_.tags);
         fail(flac_->error());
         return;
@@ -98,11 +99,11 @@ void ReplacingFileWriter::reserveSamples() {
         fail(systemError("cannot write"));
 }
 
-// Samples of a fixed size: plain ones, and G.711's byte each; 0 for any other (FLAC, the
-// codecs' packets, ADPCM's blocks).
+// Samples of a fixed size in place: plain ones, and G.711's byte each; 0 for any other
+// (FLAC, the codecs' packets, ADPCM's blocks).
 std::uint64_t ReplacingFileWriter::sampleBytes() const {
     const int encoding = format_.format & SF_FORMAT_SUBMASK;
-    if ((format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+    if (!containerOf(format_.format).inPlace)
         return 0;
     if (plainEncoding(format_.format))
         return std::uint64_t(coding().bits / 8);
@@ -216,7 +217,7 @@ Failure ReplacingFileWriter::commit() {
         !writeChannelMask(fd_.get(), *channelMask_))
         fail("cannot write its channel mask");
     // libsndfile writes WAV tags of its own making: the file's are put after its samples.
-    if (error().empty() && metadataRoomOf(format_.format).tags == MetadataRoom::Tags::Info)
+    if (error().empty() && containerOf(format_.format).metadata.tags == MetadataRoom::Tags::Info)
         fail(appendRiffChunks(fd_.get(), riffMetadataChunks(metadata_)));
     // libsndfile writes ten names of comments alone: the rest are put in the packet.
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG &&
@@ -226,7 +227,7 @@ Failure ReplacingFileWriter::commit() {
     if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF && metadata_.id3)
         fail(appendAiffChunk(fd_.get(), "ID3 ", metadata_.id3->bytes()));
     struct stat written {};
-    if (error().empty() && (format_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC &&
+    if (error().empty() && containerOf(format_.format).ownEncoder &&
         ::fstat(fd_.get(), &written) == 0 && written.st_size == 0) {
         const std::string empty = emptyFlacStream(format_, metadata_.tags);
         if (!writeFully(fd_.get(), empty.data(), empty.size()))

@@ -2,6 +2,7 @@
 
 #include "riff/channel_mask.h"
 
+#include "formats/format_names.h"
 #include "formats/named_formats.h"
 #include "formats/sample_coding.h"
 #include "sound_file/saving.h"
@@ -186,14 +187,6 @@ std::string encodingWidth(int format) {
     if (coding.kind == SampleCoding::Kind::Integer)
         return std::to_string(coding.bits) + "-bit";
     return std::to_string(coding.bits) + "-bit float";
-}
-
-std::string containerName(int format) {
-    SF_FORMAT_INFO info{};
-    info.format = format & SF_FORMAT_TYPEMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
-        return info.name;
-    return "this container";
 }
 
 } // namespace wavfx

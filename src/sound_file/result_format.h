@@ -43,8 +43,7 @@ std::string nameRefusal(const std::string& output);
 // Whether a container holds an encoding at this channel count and rate.
 bool holds(int container, int encoding, int channels, int rate);
 
-// How a message names an encoding's range ("16-bit"), and a container ("FLAC").
+// How a message names an encoding's range ("16-bit").
 std::string encodingWidth(int format);
-std::string containerName(int format);
 
 } // namespace wavfx
