@@ -51,7 +51,7 @@ void BM_ReadFile(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        wavfx::ReadResult read = wavfx::readFile(path);
+        wavfx::ReadResult read = wavfx::loadSound(path);
         benchmark::DoNotOptimize(read.samples.data());
     }
 }

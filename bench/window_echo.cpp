@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
             0.5 * std::sin(220 * t) + 0.3 * std::sin(277 * t) + 0.2 * std::sin(330 * t);
         song[i] = (loud ? 0.99 : 0.25) * (0.55 + 0.45 * chord);
     }
-    if (!wavfx::writeFile(path.toStdString(), song).empty())
+    if (!wavfx::saveWindowFile(path.toStdString(), song).empty())
         return 1;
 
     MainWindow window;

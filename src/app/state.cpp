@@ -29,7 +29,7 @@ int snip_maxLen = kStart.snips.length;
 int snip_reps = kStart.snips.reps;
 
 Samples readWav(std::string path, std::string* error, std::vector<std::string>* warnings) {
-    return keepRead(wavfx::readFile(path, stepProgress), error, warnings);
+    return keepRead(wavfx::loadSound(path, stepProgress), error, warnings);
 }
 
 Samples keepRead(wavfx::ReadResult read, std::string* error, std::vector<std::string>* warnings) {
@@ -45,7 +45,7 @@ Samples keepRead(wavfx::ReadResult read, std::string* error, std::vector<std::st
 }
 
 bool writeWav(std::string path, const Samples& samples, std::string* error) {
-    const std::string reason = wavfx::writeFile(path, samples, stepProgress);
+    const std::string reason = wavfx::saveWindowFile(path, samples, stepProgress);
     if (error)
         *error = reason;
     return reason.empty();

@@ -39,7 +39,7 @@ extern int snip_reps;
 // std::bad_alloc, leaving mysfinfo as it was, when the samples cannot be held in memory.
 Samples readWav(std::string path, std::string* error = nullptr,
                 std::vector<std::string>* warnings = nullptr);
-// readWav's second half, for a caller that reads (wavfx::readFile) on another thread:
+// readWav's second half, for a caller that reads (wavfx::loadSound) on another thread:
 // records the header of what was read in mysfinfo and hands over its samples.
 Samples keepRead(wavfx::ReadResult read, std::string* error = nullptr,
                  std::vector<std::string>* warnings = nullptr);

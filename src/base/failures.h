@@ -6,14 +6,16 @@
 
 // How a failure travels in wavfx, one way for each kind:
 // - A step that can fail returns its Failure: the reason in the words the user is shown,
-//   empty when it did not fail; alone, or beside what the step made. errno is put into
-//   those words at the call that set it (systemError), never read later; only the
-//   whole transfers on a descriptor (file_io.h), shaped as the calls they wrap, answer
-//   false and leave errno to their caller.
+//   empty when it did not fail; alone, or beside what the step made (Made<T>, or a
+//   result that carries its `failure`). errno is put into those words at the call that
+//   set it (systemError), never read later; only the whole transfers on a descriptor
+//   (file_io.h), shaped as the calls they wrap, answer false and leave errno to their
+//   caller.
 // - Deep inside a computation, the program's own conditions are thrown as the types
 //   below and caught where a step reports what became of it.
 // - std::bad_alloc keeps its standard meaning: memory that cannot be had, or a sound
 //   refused before it allocates because it would not fit.
+// - A program ends with one of the statuses of exit_status.h.
 namespace wavfx {
 
 using Failure = std::string;

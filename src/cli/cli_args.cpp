@@ -1,5 +1,7 @@
 #include "cli/cli_args.h"
 
+#include "effects/effect_list.h"
+
 #include "base/number_text.h"
 #include "formats/named_formats.h"
 

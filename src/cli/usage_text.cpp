@@ -1,5 +1,7 @@
 #include "cli/usage_text.h"
 
+#include "effects/effect_list.h"
+
 #include "base/number_text.h"
 #include "effects/effect.h"
 #include "formats/format_names.h"

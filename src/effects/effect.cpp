@@ -28,22 +28,8 @@ std::optional<std::uint64_t> samePlace(std::uint64_t p, std::uint64_t, std::uint
     return p;
 }
 
-const std::vector<const EffectHandler*>& effectHandlers() {
-    static const std::vector<const EffectHandler*> handlers{
-        &removeDcEffect, &normalizeEffect, &amplifyEffect, &reverseEffect,
-        &echoEffect,     &speedEffect,     &snipsEffect};
-    return handlers;
-}
-
 std::string emptyResultWarning(const EffectHandler& effect) {
     return effect.emptyWhy ? kEmptyResult + ": " + effect.emptyWhy : kEmptyResult;
-}
-
-const EffectHandler* findEffect(const std::string& name) {
-    for (const EffectHandler* handler : effectHandlers())
-        if (name == handler->name)
-            return handler;
-    return nullptr;
 }
 
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,

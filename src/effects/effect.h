@@ -176,11 +176,6 @@ struct EffectHandler {
     const char* emptyWhy;
 };
 
-// The seven effects, in the window's order.
-const std::vector<const EffectHandler*>& effectHandlers();
-// The handler called `name`, null when there is none.
-const EffectHandler* findEffect(const std::string& name);
-
 // What is said of an empty result of a sound that is not empty (Change speed at rate 0,
 // Random snips on a sound no snip fits in), which starts with kEmptyResult.
 inline const std::string kEmptyResult = "the result is empty";
@@ -194,15 +189,6 @@ std::string emptyResultWarning(const EffectHandler& effect);
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
                     std::uint64_t maxSamples = ~std::uint64_t(0), const Progress& progress = {},
                     const StatsSummary* measured = nullptr);
-
-// The handlers, one per file.
-extern const EffectHandler removeDcEffect;
-extern const EffectHandler normalizeEffect;
-extern const EffectHandler amplifyEffect;
-extern const EffectHandler reverseEffect;
-extern const EffectHandler echoEffect;
-extern const EffectHandler speedEffect;
-extern const EffectHandler snipsEffect;
 
 // An option's field of the settings (field<&EffectSettings::speedRate>), or a field of
 // one of its parts (field<&EffectSettings::echo, &EchoParams::delayMs>).

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/samples.h"
-#include "effects/effect.h"
+#include "effects/effect_list.h"
 
 // The seven effects as pure functions from the samples as read (and their parameters)
 // to the processed samples, each running its handler over the sound in memory. They

@@ -17,7 +17,7 @@ constexpr std::size_t kGrowFrames = std::size_t(1) << 16;
 
 } // namespace
 
-ReadResult readFile(const std::string& path, const Progress& progress, const SeenSamples& seen) {
+ReadResult loadSound(const std::string& path, const Progress& progress, const SeenSamples& seen) {
     Reader reader(path);
     ReadResult result;
     if (!reader.ok()) {

@@ -29,7 +29,7 @@ struct ReadResult {
 // it is read, in order, while it is still in the cache (a pass over them all costs
 // another trip through memory).
 using SeenSamples = std::function<void(const double* samples, std::size_t count)>;
-ReadResult readFile(const std::string& path, const Progress& progress = {},
-                    const SeenSamples& seen = {});
+ReadResult loadSound(const std::string& path, const Progress& progress = {},
+                     const SeenSamples& seen = {});
 
 } // namespace wavfx

@@ -54,7 +54,7 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
                                                  channelMask, metadata);
 }
 
-Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress) {
+Failure saveWindowFile(const std::string& path, const Samples& samples, const Progress& progress) {
     // Opening a named pipe for writing waits for a reader, for good if none comes.
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&

@@ -39,6 +39,7 @@ std::unique_ptr<Writer> openWriter(const std::string& path, const SF_INFO& info,
 // was and no partial file remains. A named pipe or a device is refused before anything
 // opens it. Returns the reason of a failure, empty on success.
 // `progress`, when given, is told the part of the samples written.
-Failure writeFile(const std::string& path, const Samples& samples, const Progress& progress = {});
+Failure saveWindowFile(const std::string& path, const Samples& samples,
+                       const Progress& progress = {});
 
 } // namespace wavfx

@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include "app/state.h"
+#include "effects/effect_list.h"
 #include "ui/main_window_form.h"
 #include "ui/step_runner.h"
 
@@ -15,7 +16,6 @@
 #include <QStatusBar>
 
 #include <algorithm>
-#include <map>
 #include <new>
 
 namespace {
@@ -23,10 +23,14 @@ namespace {
 // The starting values, which three pages bring their controls back to.
 const EffectSettings kStart;
 
-// What Apply runs for each effect, with the values its page's controls hold as it is
-// clicked. The pages of the stack are the effects in the registry's order.
-using PageApply = EffectStep (*)(const MainWindowForm& form);
-const std::map<const EffectHandler*, PageApply> kPageApplies{
+// The window's pages, in the stack's order: each page's effect, and what Apply runs for
+// it with the values its page's controls hold as it is clicked. The command line may
+// have effects the window has no page for.
+struct PageApply {
+    const EffectHandler* effect;
+    EffectStep (*step)(const MainWindowForm& form);
+};
+const std::vector<PageApply> kPageApplies{
     {&removeDcEffect, [](const MainWindowForm&) { return removeDcStep(); }},
     {&normalizeEffect,
      [](const MainWindowForm& form) {
@@ -112,13 +116,13 @@ void MainWindow::on_pushButton_apply_clicked() {
     const auto page = std::size_t(form->stackedWidget->currentIndex());
     if (steps->showIfRunning())
         return;
-    if (page >= effectHandlers().size())
+    if (page >= kPageApplies.size())
         return;
     const QList<QRadioButton*> effects = form->groupBox->findChildren<QRadioButton*>();
     const auto chosen = std::find_if(effects.begin(), effects.end(),
                                      [](const QRadioButton* radio) { return radio->isChecked(); });
-    const EffectHandler& effect = *effectHandlers()[page];
-    const EffectStep step = kPageApplies.at(&effect)(*form);
+    const EffectHandler& effect = *kPageApplies[page].effect;
+    const EffectStep step = kPageApplies[page].step(*form);
     const QString what = tr("Applying %1 to %2")
                              .arg(chosen != effects.end() ? (*chosen)->text() : "")
                              .arg(form->label_filename->text());

@@ -83,9 +83,10 @@ void MainWindow::on_actionOpen_triggered() {
         // Measured as it is read, while each stretch is in the cache.
         auto summary = std::make_shared<StatsSummary>();
         try {
-            *read = wavfx::readFile(path, stepProgress, [&summary](const double* x, std::size_t n) {
-                summary->add(x, n);
-            });
+            *read =
+                wavfx::loadSound(path, stepProgress, [&summary](const double* x, std::size_t n) {
+                    summary->add(x, n);
+                });
         } catch (const std::bad_alloc&) {
             read->error = tr("its samples do not fit in memory").toStdString();
         }

@@ -107,7 +107,7 @@ TEST_F(State, WriteWavReportsSuccessAndFailure) {
     fixtures::TempDir dir;
     std::string error;
     EXPECT_TRUE(writeWav(dir.file("out.wav"), samples({0.5, 1.5}), &error));
-    EXPECT_EQ(values(wavfx::readFile(dir.file("out.wav")).samples),
+    EXPECT_EQ(values(wavfx::loadSound(dir.file("out.wav")).samples),
               (std::vector<double>{0.5, 1.5}));
     EXPECT_FALSE(writeWav(dir.file("none/out.wav"), samples({0.5}), &error));
     EXPECT_NE(error, "");
@@ -213,7 +213,7 @@ TEST_F(State, LongStepsTellHowFarTheyAre) {
     fixtures::TempDir dir;
     const std::string path = dir.file("long.wav");
     const Samples noise = fixtures::noise(3'000'000, 2);
-    ASSERT_EQ(wavfx::writeFile(path, noise), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, noise), "");
     std::vector<double> told;
     stepProgress = [&](double part) { told.push_back(part); };
     auto tellsItsWay = [&](const char* step) {
@@ -234,7 +234,7 @@ TEST_F(State, LongStepsTellHowFarTheyAre) {
     EXPECT_EQ(values(veffect.current()), values(removeDc(noise)));
     ASSERT_TRUE(writeWav(dir.file("saved.wav"), veffect.current()));
     tellsItsWay("save");
-    EXPECT_EQ(values(wavfx::readFile(dir.file("saved.wav")).samples), values(removeDc(noise)));
+    EXPECT_EQ(values(wavfx::loadSound(dir.file("saved.wav")).samples), values(removeDc(noise)));
     stepProgress = nullptr;
 }
 

@@ -35,7 +35,7 @@ class Cli : public testing::Test {
         frames[10] = 0.999;
         ASSERT_TRUE(
             fixtures::writeSound(input_, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, frames));
-        asRead_ = wavfx::readFile(input_).samples;
+        asRead_ = wavfx::loadSound(input_).samples;
     }
     QString in() const { return QString::fromStdString(input_); }
     QString file(const char* name) const { return QString::fromStdString(dir_.file(name)); }
@@ -70,7 +70,7 @@ TEST_F(Cli, InfoPrintsTheFileInformationLines) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     // The window's twelve lines, then this file's format in libsndfile's words, for a
     // legend that names WAV's codes alone.
-    EXPECT_EQ(lines(r.out), sfInfoLines(wavfx::readFile(input_).info) +
+    EXPECT_EQ(lines(r.out), sfInfoLines(wavfx::loadSound(input_).info) +
                                 QStringList{"this file: WAV (Microsoft), Signed 16 bit PCM"});
     EXPECT_EQ(lines(r.out)[1], "SF_INFO format 10002 hex ");
 }
@@ -141,7 +141,7 @@ TEST_F(Cli, StatsOfEachChannelShowWhatTheMixHides) {
     }
     ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, frames));
     const std::vector<Samples> channels = channelsOf(path);
-    const Samples mixed = wavfx::readFile(path).samples;
+    const Samples mixed = wavfx::loadSound(path).samples;
     Outcome r = cli({"stats", QString::fromStdString(path)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_EQ(lines(r.out), statsOfEach(mixed, channels));
@@ -171,7 +171,7 @@ TEST_F(Cli, StatsOfEachChannelShowWhatTheMixHides) {
 // NaN and the infinities are null, and "not_finite" says which each was.
 TEST_F(Cli, StatsOfAnEmptyFileGivesNullForNaNAndSignedInfinities) {
     const std::string empty = dir_.file("empty.wav");
-    ASSERT_EQ(wavfx::writeFile(empty, Samples()), "");
+    ASSERT_EQ(wavfx::saveWindowFile(empty, Samples()), "");
     const Outcome r = cli({"stats", "--json", QString::fromStdString(empty)});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(
@@ -216,7 +216,7 @@ TEST_F(Cli, ApplyWritesTheEffectOfTheSamplesAsRead) {
         const Outcome r =
             cli(QStringList{"apply"} + c.args + QStringList{"--as-window", in(), out});
         ASSERT_EQ(r.status, 0) << c.args.join(' ').toStdString() << ": " << r.err.toStdString();
-        const wavfx::ReadResult saved = wavfx::readFile(out.toStdString());
+        const wavfx::ReadResult saved = wavfx::loadSound(out.toStdString());
         const Samples expected = c.effect(asRead_);
         EXPECT_EQ(saved.info.format, 0x10007);
         EXPECT_EQ(saved.info.samplerate, 44100);
@@ -290,14 +290,14 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
     for (const Input& input : inputs) {
         const std::string path = dir_.file(input.name);
         ASSERT_TRUE(fixtures::writeSound(path, input.format, input.channels, 44100, input.frames));
-        const Samples asRead = wavfx::readFile(path).samples;
+        const Samples asRead = wavfx::loadSound(path).samples;
         ASSERT_EQ(asRead.size(), input.frames.size() / std::size_t(input.channels));
         for (const ApplyCase& c : cases) {
             const QString out = file("streamed.wav");
             const Outcome r = cli(QStringList{"apply"} + c.args +
                                   QStringList{"--as-window", QString::fromStdString(path), out});
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
-            const Samples saved = wavfx::readFile(out.toStdString()).samples;
+            const Samples saved = wavfx::loadSound(out.toStdString()).samples;
             const Samples expected = c.effect(asRead);
             ASSERT_EQ(saved.size(), expected.size()) << input.name;
             for (std::size_t i = 0; i < expected.size(); ++i)
@@ -313,7 +313,7 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
 TEST_F(Cli, FuzzRegressionsGiveTheWindowsBits) {
     for (const auto& entry : std::filesystem::directory_iterator(WAVFX_REGRESSIONS "/reader")) {
         const std::string path = entry.path().string();
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         if (!read.ok() || read.samples.size() > 100000)
             continue;
         for (const EffectHandler* effect : effectHandlers()) {
@@ -328,7 +328,7 @@ TEST_F(Cli, FuzzRegressionsGiveTheWindowsBits) {
             const Outcome r = cli(args);
             ASSERT_EQ(r.status, 0) << path << " " << effect->name << ": " << r.err.toStdString();
             const Samples expected = applyEffect(*effect, settings, read.samples);
-            const Samples got = wavfx::readFile(file("out.wav").toStdString()).samples;
+            const Samples got = wavfx::loadSound(file("out.wav").toStdString()).samples;
             ASSERT_EQ(got.size(), expected.size()) << path << " " << effect->name;
             for (std::size_t i = 0; i < got.size(); ++i)
                 ASSERT_EQ(bits(got[i]), bits(expected[i]))
@@ -344,7 +344,7 @@ TEST_F(Cli, EveryCorpusFileReportsAsTheWindowDoesOrFailsCleanly) {
     std::size_t opened = 0, refused = 0;
     for (const auto& entry : std::filesystem::directory_iterator(WAVFX_CORPUS "/reader")) {
         const std::string path = entry.path().string();
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         const Outcome r = cli({"stats", QString::fromStdString(path)});
         if (read.ok()) {
             ++opened;
@@ -370,7 +370,7 @@ TEST_F(Cli, NonAsciiFileNames) {
     ASSERT_TRUE(std::filesystem::copy_file(input_, source.toStdString()));
     Outcome r = cli({"apply", "reverse", source, result});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(fixtures::values(wavfx::readFile(result.toStdString()).samples),
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(result.toStdString()).samples),
               fixtures::values(reverse(asRead_)));
     r = cli({"stats", result});
     EXPECT_EQ(r.status, 0);
@@ -423,7 +423,7 @@ TEST_F(Cli, AHeaderClaimIsNotBelieved) {
             const std::string what = (c.file + (" " + effect.join(' '))).toStdString();
             EXPECT_EQ(r.status, 0) << what;
             EXPECT_EQ(r.err, warning) << what;
-            const wavfx::ReadResult saved = wavfx::readFile(file("o.wav").toStdString());
+            const wavfx::ReadResult saved = wavfx::loadSound(file("o.wav").toStdString());
             EXPECT_EQ(saved.samples.size(), effect[0] == "echo" ? 105840u : 0u) << what;
         }
         const Outcome r = cli({"stats", claims});
@@ -466,7 +466,7 @@ TEST_F(Cli, EveryRateGivesAResultOrSaysWhyNot) {
         EXPECT_EQ(r.status, 0) << rate.toStdString();
         EXPECT_EQ(r.err,
                   "wavfx-cli: warning: the result is empty: no sample is left at this speed\n");
-        EXPECT_EQ(wavfx::readFile(out.toStdString()).samples.size(), 0u);
+        EXPECT_EQ(wavfx::loadSound(out.toStdString()).samples.size(), 0u);
     }
     // Random snips says why its own result is empty: no snip fits in a sound this short,
     // and a snip played 0 times adds nothing.
@@ -491,12 +491,12 @@ TEST_F(Cli, UnwritableOutputExitsWithOneAndKeepsAnExistingFile) {
 
     // A write that fails part-way (here: a file size limit, as a full disk would).
     const std::string precious = dir_.file("precious.wav");
-    ASSERT_EQ(wavfx::writeFile(precious, fixtures::noise(100)), "");
+    ASSERT_EQ(wavfx::saveWindowFile(precious, fixtures::noise(100)), "");
     r = run("bash", {"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" apply echo \"$1\" \"$2\"",
                      WAVFX_CLI, in(), QString::fromStdString(precious)});
     EXPECT_EQ(r.status, 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
-    EXPECT_EQ(fixtures::values(wavfx::readFile(precious).samples),
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(precious).samples),
               fixtures::values(fixtures::noise(100)));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }

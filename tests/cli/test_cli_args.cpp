@@ -1,4 +1,5 @@
 #include "cli/cli_args.h"
+#include "effects/effect_list.h"
 
 #include <gtest/gtest.h>
 

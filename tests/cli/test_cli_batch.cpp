@@ -53,21 +53,21 @@ TEST_F(Batch, ReportsOfManyFiles) {
     EXPECT_EQ(lines(r.err).size(), 1);
     EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + files[1] + "': "));
     QStringList expected = {"==> " + takes_[0] + " <=="};
-    expected += statsLines(summarize(wavfx::readFile(takes_[0].toStdString()).samples));
+    expected += statsLines(summarize(wavfx::loadSound(takes_[0].toStdString()).samples));
     expected += "==> " + takes_[1] + " <==";
-    expected += statsLines(summarize(wavfx::readFile(takes_[1].toStdString()).samples));
+    expected += statsLines(summarize(wavfx::loadSound(takes_[1].toStdString()).samples));
     EXPECT_EQ(lines(r.out), expected);
     EXPECT_TRUE(r.out.contains("\n\n==> " + takes_[1])) << "a blank line between reports";
 
     r = cli({"info", takes_[0], takes_[1]});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(lines(r.out).size(), 2 * 14); // a heading, twelve lines and the format line
-    EXPECT_EQ(lines(r.out).mid(1, 12), sfInfoLines(wavfx::readFile(takes_[0].toStdString()).info));
+    EXPECT_EQ(lines(r.out).mid(1, 12), sfInfoLines(wavfx::loadSound(takes_[0].toStdString()).info));
 
     // One file: its lines alone, as before.
     r = cli({"stats", takes_[0]});
     EXPECT_EQ(lines(r.out),
-              statsLines(summarize(wavfx::readFile(takes_[0].toStdString()).samples)));
+              statsLines(summarize(wavfx::loadSound(takes_[0].toStdString()).samples)));
 }
 
 // JSON Lines: one object a file, "file" first, numbers a script can use.
@@ -81,7 +81,7 @@ TEST_F(Batch, JsonLinesOfManyFiles) {
         EXPECT_TRUE(objects[i].startsWith("{\"file\":")) << objects[i].toStdString();
         const QJsonObject o = QJsonDocument::fromJson(objects[i].toUtf8()).object();
         EXPECT_EQ(o["file"].toString(), path);
-        const StatsSummary s = summarize(wavfx::readFile(path.toStdString()).samples);
+        const StatsSummary s = summarize(wavfx::loadSound(path.toStdString()).samples);
         EXPECT_EQ(o["samples"].toDouble(), double(s.samples));
         EXPECT_EQ(o["max_level"].toDouble(), s.highest);
     }
@@ -121,10 +121,10 @@ TEST_F(Batch, AFolderOfResults) {
         EXPECT_TRUE(r.err.contains("cannot read '" + QString::fromStdString(bogus) + "'"));
         for (const QString& take : takes_) {
             const std::string name = std::filesystem::path(take.toStdString()).filename();
-            const Samples saved = wavfx::readFile(out.toStdString() + "/" + name).samples;
-            EXPECT_EQ(
-                fixtures::values(saved),
-                fixtures::values(echo(wavfx::readFile(take.toStdString()).samples, {4, 20.0, 0.5})))
+            const Samples saved = wavfx::loadSound(out.toStdString() + "/" + name).samples;
+            EXPECT_EQ(fixtures::values(saved),
+                      fixtures::values(
+                          echo(wavfx::loadSound(take.toStdString()).samples, {4, 20.0, 0.5})))
                 << name;
         }
         EXPECT_FALSE(std::filesystem::exists(out.toStdString() + "/bogus.wav"));

@@ -337,7 +337,7 @@ TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
     // The window's Save As of 2.4 MB of doubles: the space its samples need is asked for
     // when the file is made, and refused then; nothing is left.
     const std::string saved =
-        wavfx::writeFile(dir_.file("small/saved.wav"), fixtures::noise(300000));
+        wavfx::saveWindowFile(dir_.file("small/saved.wav"), fixtures::noise(300000));
     const bool empty = std::filesystem::is_empty(small);
     ::umount(small.c_str());
     EXPECT_EQ(saved, "cannot write: No space left on device");

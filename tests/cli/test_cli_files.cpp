@@ -80,7 +80,7 @@ class CliFiles : public testing::Test {
             EXPECT_EQ(lines(r.out).mid(0, 9), statsLines(summarize(asRead))) << what;
             return;
         }
-        const Samples saved = wavfx::readFile(out.toStdString()).samples;
+        const Samples saved = wavfx::loadSound(out.toStdString()).samples;
         const Samples expected = c.effect(asRead);
         ASSERT_EQ(saved.size(), expected.size()) << what;
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -126,7 +126,7 @@ TEST_F(CliFiles, EveryEncodingThroughEveryCommandFromAFileAndAPipe) {
         for (double& v : frames)
             v *= 0.5;
         ASSERT_TRUE(fixtures::writeSound(path, e.format, e.channels, e.rate, frames)) << e.name;
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << read.error;
         ASSERT_GT(read.samples.size(), 10000u);
         for (const Command& c : streamedCommands()) {
@@ -197,7 +197,7 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
           Case{cutNist, Case::Claimed}, Case{cutWithoutACount[0], Case::Cut},
           Case{cutWithoutACount[1], Case::Cut}, Case{cutWithoutACount[2], Case::Cut}}) {
         SCOPED_TRACE(c.path);
-        const wavfx::ReadResult read = wavfx::readFile(c.path);
+        const wavfx::ReadResult read = wavfx::loadSound(c.path);
         ASSERT_TRUE(read.ok()) << read.error;
         const QString path = QString::fromStdString(c.path);
         EXPECT_EQ(read.samples.size() == 100000u, c.path == open);
@@ -220,7 +220,7 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             EXPECT_EQ(r.err, warning) << c2.args.join(' ').toStdString();
             if (!stats) {
-                const Samples saved = wavfx::readFile(out.toStdString()).samples;
+                const Samples saved = wavfx::loadSound(out.toStdString()).samples;
                 EXPECT_EQ(fixtures::values(saved), fixtures::values(c2.effect(read.samples)))
                     << c2.args.join(' ').toStdString();
             }
@@ -252,7 +252,7 @@ TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
     const QString name = QString::fromStdString(path);
     const QString warning =
         "wavfx-cli: warning: " + name + " is damaged: none of its frames could be decoded\n";
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.samples.size(), 0u);
     for (const QStringList& args :
@@ -298,12 +298,12 @@ TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
     const std::string wav = dir_.file("mpeg.wav");
     std::ofstream(wav, std::ios::binary) << "RIFF" << le(std::uint32_t(body.size()), 4) << body;
 
-    const wavfx::ReadResult whole = wavfx::readFile(wav);
+    const wavfx::ReadResult whole = wavfx::loadSound(wav);
     ASSERT_TRUE(whole.ok()) << whole.error;
     EXPECT_GT(whole.samples.size(), 40000u);
     EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << whole.warnings.front();
     std::filesystem::resize_file(wav, std::filesystem::file_size(wav) / 2);
-    const wavfx::ReadResult cut = wavfx::readFile(wav);
+    const wavfx::ReadResult cut = wavfx::loadSound(wav);
     ASSERT_TRUE(cut.ok()) << cut.error;
     EXPECT_EQ(cut.warnings, std::vector<std::string>{wav + " was cut short: it ends after " +
                                                      std::to_string(cut.samples.size()) +
@@ -317,7 +317,7 @@ TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
     const std::string peer = WAVFX_PEER_CORPUS "/peer_corpus2/tinytag/mp3_audio.wav";
     if (!std::filesystem::exists(peer))
         GTEST_SKIP() << "no " << peer;
-    const wavfx::ReadResult ffmpeg = wavfx::readFile(peer);
+    const wavfx::ReadResult ffmpeg = wavfx::loadSound(peer);
     EXPECT_EQ(ffmpeg.samples.size(), 46080u);
     EXPECT_EQ(ffmpeg.warnings, std::vector<std::string>{}) << ffmpeg.warnings.front();
 }
@@ -377,7 +377,7 @@ TEST_F(CliFiles, FlacThatLibsndfileRefusesIsReadAll) {
         const std::string path = dir_.file(c.name);
         std::ofstream(path, std::ios::binary)
             << flacStream(1, 44100, c.bits, samples, false, c.ogg);
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << read.error;
         EXPECT_EQ(read.warnings, std::vector<std::string>{});
         ASSERT_EQ(read.samples.size(), samples.size());
@@ -386,7 +386,7 @@ TEST_F(CliFiles, FlacThatLibsndfileRefusesIsReadAll) {
         const QString out = file("result.flac");
         ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(path), out}).status, 0);
         ASSERT_EQ(cli({"apply", "reverse", out, file("again.flac")}).status, 0);
-        EXPECT_EQ(fixtures::values(wavfx::readFile(dir_.file("again.flac")).samples),
+        EXPECT_EQ(fixtures::values(wavfx::loadSound(dir_.file("again.flac")).samples),
                   fixtures::values(read.samples));
     }
 }
@@ -425,7 +425,7 @@ TEST_F(CliFiles, AFlacThatChangesItsFormSaysHow) {
         SCOPED_TRACE(c.name);
         const std::string path = dir_.file(c.name);
         std::ofstream(path, std::ios::binary) << c.bytes;
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << read.error;
         ASSERT_EQ(read.samples.size(), c.frames);
         EXPECT_EQ(read.warnings, std::vector<std::string>{path + c.said});
@@ -447,7 +447,7 @@ Samples noiseFlac(const std::string& path, std::size_t frames, std::uint32_t see
     const Samples noise = fixtures::noise(frames, seed);
     EXPECT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
                                      std::vector<double>(noise.begin(), noise.end())));
-    return wavfx::readFile(path).samples;
+    return wavfx::loadSound(path).samples;
 }
 
 // A FLAC stream holds more frames than its STREAMINFO counts: all are read, whatever
@@ -467,7 +467,7 @@ TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
     const QString warning = "wavfx-cli: warning: " + name +
                             " holds 100000 frames, more than the 40000 its header counts; all "
                             "were read\n";
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     EXPECT_EQ(fixtures::values(read.samples), fixtures::values(whole));
     for (const QStringList& args :
          {QStringList{"stats", name}, QStringList{"apply", "reverse", name, file("o.flac")},
@@ -477,7 +477,7 @@ TEST_F(CliFiles, AFlacThatHoldsMoreThanItCountsSaysSo) {
         EXPECT_EQ(r.status, 0) << args.join(' ').toStdString();
         EXPECT_EQ(r.err, warning) << args.join(' ').toStdString();
     }
-    EXPECT_EQ(wavfx::readFile(dir_.file("o.flac")).samples.size(), 50000u);
+    EXPECT_EQ(wavfx::loadSound(dir_.file("o.flac")).samples.size(), 50000u);
 }
 
 // A FLAC stream whose first frame is numbered 1, not 0 (valid, outside the streamable
@@ -523,7 +523,7 @@ TEST_F(CliFiles, AFlacWhoseFramesAreNumberedFromOneIsWhole) {
     bytes[bytes.size() - 1] = char(crc16 & 0xFF);
     std::ofstream(path, std::ios::binary) << bytes;
 
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(fixtures::values(read.samples), fixtures::values(written));
     EXPECT_EQ(read.warnings, std::vector<std::string>{});
@@ -547,7 +547,7 @@ TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
         std::ofstream(followed.toStdString(), std::ios::app | std::ios::binary)
             << "TAG" << std::string(40, '\0') << "OggS" << std::string(49, 'x');
         for (const QString& whole : {path, followed}) {
-            const wavfx::ReadResult read = wavfx::readFile(whole.toStdString());
+            const wavfx::ReadResult read = wavfx::loadSound(whole.toStdString());
             ASSERT_TRUE(read.ok()) << read.error;
             EXPECT_EQ(read.samples.size(), std::size_t(std::stod(seconds) * 44100 + 0.5))
                 << whole.toStdString();
@@ -600,18 +600,18 @@ TEST_F(CliFiles, StandardOutputInAPipeline) {
               {QString::fromStdString(in), viaPipe, QString::fromStdString(dir_.path())});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
-    EXPECT_EQ(fixtures::values(wavfx::readFile(viaPipe.toStdString()).samples),
-              fixtures::values(wavfx::readFile(viaFile.toStdString()).samples));
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(viaPipe.toStdString()).samples),
+              fixtures::values(wavfx::loadSound(viaFile.toStdString()).samples));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("-")));
 
     // The stream itself is a WAV file in the input's encoding.
     const Outcome toFile = shell("\"$0\" apply reverse \"$1\" - > \"$2\"",
                                  {QString::fromStdString(in), file("stream.wav")});
     ASSERT_EQ(toFile.status, 0);
-    const wavfx::ReadResult stream = wavfx::readFile(file("stream.wav").toStdString());
+    const wavfx::ReadResult stream = wavfx::loadSound(file("stream.wav").toStdString());
     EXPECT_EQ(stream.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(fixtures::values(stream.samples),
-              fixtures::values(reverse(wavfx::readFile(in).samples)));
+              fixtures::values(reverse(wavfx::loadSound(in).samples)));
 }
 
 // µ-law and A-law are kept on standard output too, in the bytes a file of them gets.
@@ -629,7 +629,7 @@ TEST_F(CliFiles, G711OnStandardOutputIsTheFilesBytes) {
         const Outcome s = shell("\"$0\" apply echo --delay 20 \"$1\" - > \"$2\"",
                                 {QString::fromStdString(in), viaStream});
         ASSERT_EQ(s.status, 0) << s.err.toStdString();
-        EXPECT_EQ(wavfx::readFile(viaStream.toStdString()).info.format, SF_FORMAT_WAV | encoding);
+        EXPECT_EQ(wavfx::loadSound(viaStream.toStdString()).info.format, SF_FORMAT_WAV | encoding);
         std::ifstream a(viaFile.toStdString(), std::ios::binary),
             b(viaStream.toStdString(), std::ios::binary);
         EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(a), {}) ==
@@ -644,7 +644,7 @@ TEST_F(CliFiles, SignalsDuringAWriteLeaveNothingBehind) {
     const std::string in = dir_.file("sparse-44100-1-16.wav");
     ASSERT_TRUE(fixtures::writeSparseRf64(in, std::uint64_t(44100) * 2 * 600)); // 10 minutes
     const QString out = file("kept.wav");
-    ASSERT_EQ(wavfx::writeFile(out.toStdString(), fixtures::noise(100, 2)), "");
+    ASSERT_EQ(wavfx::saveWindowFile(out.toStdString(), fixtures::noise(100, 2)), "");
     for (const auto& [signal, status] :
          {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129},
           std::pair{SIGUSR1, 138}, std::pair{SIGUSR2, 140}, std::pair{SIGALRM, 142},
@@ -666,7 +666,7 @@ TEST_F(CliFiles, SignalsDuringAWriteLeaveNothingBehind) {
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), status);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
-        EXPECT_EQ(fixtures::values(wavfx::readFile(out.toStdString()).samples),
+        EXPECT_EQ(fixtures::values(wavfx::loadSound(out.toStdString()).samples),
                   fixtures::values(fixtures::noise(100, 2)));
     }
 }
@@ -706,7 +706,7 @@ TEST_F(CliFiles, NamesAndArguments) {
     const QString longest = file(std::string(251, 'n') + ".wav"); // 255 bytes
     Outcome r = cli({"apply", "reverse", input, longest});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(fixtures::values(wavfx::readFile(longest.toStdString()).samples),
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(longest.toStdString()).samples),
               (std::vector<double>{-0.25, 0.5}));
 
     const std::string dashed = dir_.file("-dashed.wav");
@@ -776,7 +776,7 @@ TEST(NonFiniteSamples, AreCountedInOneWarning) {
     ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100, x));
     const std::string warning =
         path + " holds 3 samples that are not finite numbers (NaN or infinite)";
-    EXPECT_EQ(wavfx::readFile(path).warnings, std::vector<std::string>{warning});
+    EXPECT_EQ(wavfx::loadSound(path).warnings, std::vector<std::string>{warning});
     const QString in = QString::fromStdString(path),
                   out = QString::fromStdString(dir.file("o.wav"));
     const QString expected = "wavfx-cli: warning: " + QString::fromStdString(warning) + "\n";
@@ -840,8 +840,8 @@ TEST(NonFiniteSamples, DoNotDecideTheLevels) {
                 .status,
             0);
         // The finite samples are those of the same effect on the finite samples alone.
-        const Samples result = wavfx::readFile(out).samples,
-                      expected = wavfx::readFile(reference).samples;
+        const Samples result = wavfx::loadSound(out).samples,
+                      expected = wavfx::loadSound(reference).samples;
         ASSERT_EQ(result.size(), 1000u);
         std::vector<double> kept;
         for (std::size_t i = 0; i < result.size(); ++i)
@@ -855,7 +855,7 @@ TEST(NonFiniteSamples, DoNotDecideTheLevels) {
                                   QString::fromStdString(out)})
                       .status,
                   0);
-        const Samples window = wavfx::readFile(out).samples;
+        const Samples window = wavfx::loadSound(out).samples;
         ASSERT_EQ(window.size(), 1000u);
         EXPECT_NE(fixtures::bits(window[0]), fixtures::bits(result[0])) << "the window's result";
     }

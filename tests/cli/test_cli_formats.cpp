@@ -491,7 +491,7 @@ TEST_F(CliFormats, AnAiffResultOfAnOddSizeAddsNoFrame) {
         ASSERT_EQ(cli({"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)})
                       .status,
                   0);
-        const wavfx::ReadResult read = wavfx::readFile(out);
+        const wavfx::ReadResult read = wavfx::loadSound(out);
         EXPECT_EQ(read.samples.size(), 9u);
         EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
         const std::string bytes = fixtures::bytesOf(out);

@@ -343,7 +343,7 @@ TEST_F(CliMetadata, AnId3ChunkMovesWithTheSound) {
             0);
         EXPECT_TRUE(chunkBody(louder, id, big) == id3Tag(false));
         EXPECT_EQ(infoOf(louder)["id3"].toArray().size(), 2);
-        EXPECT_EQ(wavfx::readFile(louder).samples.size(), 100u);
+        EXPECT_EQ(wavfx::loadSound(louder).samples.size(), 100u);
         const Outcome flac = cli({"apply", "reverse", QString::fromStdString(in),
                                   QString::fromStdString(file("o.flac"))});
         EXPECT_EQ(flac.err, "wavfx-cli: warning: " + QString::fromStdString(file("o.flac")) +
@@ -505,7 +505,7 @@ TEST_F(CliMetadata, OggResultsKeepEveryComment) {
             EXPECT_EQ(r.err, "") << effect;
             EXPECT_EQ(tagsOf(infoOf(out)), expected) << effect;
             EXPECT_TRUE(pagesInOrder(out)) << effect;
-            EXPECT_EQ(wavfx::readFile(out).samples.size(), 3000u) << effect;
+            EXPECT_EQ(wavfx::loadSound(out).samples.size(), 3000u) << effect;
         }
     }
     // Another decoder (SoX's, through libvorbisfile) reads the Vorbis stream whole.

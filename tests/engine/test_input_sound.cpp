@@ -1,3 +1,4 @@
+#include "effects/effect_list.h"
 #include "engine/block_size.h"
 #include "engine/input_sound.h"
 #include "engine/sample_spool.h"
@@ -36,11 +37,11 @@ class Input : public testing::TestWithParam<InputCase> {
         for (std::size_t i = 0; i < 10000; ++i)
             x.push_back(GetParam().odd && i % 3 == 0 ? odd[i % odd.size()] : noise[i] * 0.9);
         ASSERT_TRUE(fixtures::writeSound(path_, GetParam().format, 1, 44100, x));
-        asRead_ = wavfx::readFile(path_).samples;
+        asRead_ = wavfx::loadSound(path_).samples;
         ASSERT_EQ(asRead_.size(), 10000u);
     }
 
-    // The span holds at least [from, to), each frame with the bits readFile gives it.
+    // The span holds at least [from, to), each frame with the bits loadSound gives it.
     void expectCovers(const SoundSpan& span, std::size_t from, std::size_t to) const {
         ASSERT_LE(span.first, from);
         ASSERT_GE(span.end, to);

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.info().frames > (sf_count_t(1) << 24))
         return 0;
     try {
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         sfInfoLines(read.info);
         statsLines(summarize(read.samples));
         const Samples& x = read.samples;

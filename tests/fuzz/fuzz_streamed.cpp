@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    const wavfx::ReadResult read = wavfx::readFile(in);
+    const wavfx::ReadResult read = wavfx::loadSound(in);
     // A file this target cannot afford to hold (or that libsndfile refuses) proves
     // nothing here; the reader's own target covers refusals.
     if (!read.ok() || read.samples.size() > (1u << 22))
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // the window read this file: the command must too
         const Samples expected =
             applyEffect(*parse.command->apply.effect, parse.command->apply.settings, read.samples);
-        if (!sameBits(wavfx::readFile(out).samples, expected)) {
+        if (!sameBits(wavfx::loadSound(out).samples, expected)) {
             std::fprintf(stderr, "streamed %s differs from the window's result\n", c[0].c_str());
             std::abort();
         }

@@ -104,7 +104,7 @@ TEST_P(ReadFixture, GivesOneValuePerFrameAndTheFilesOwnHeader) {
     const std::string path = dir.file(std::string(fc.name) + ".wav");
     const std::vector<double> expected = makeFixture(path, fc);
 
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     ASSERT_TRUE(read.ok()) << read.error;
     ASSERT_EQ(read.samples.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -162,7 +162,7 @@ TEST(ReadPcm16, GivesLibsndfilesDoublesBitForBit) {
                   sf_count_t(doubles.size()));
         sf_close(in);
 
-        const Samples read = wavfx::readFile(path).samples;
+        const Samples read = wavfx::loadSound(path).samples;
         ASSERT_EQ(read.size(), values.size() / std::size_t(channels));
         for (std::size_t f = 0; f < read.size(); ++f) {
             double sum = 0.0;
@@ -195,7 +195,7 @@ TEST(ReadPcm, HighestOf16BitMonoIsTheSummarysHighest) {
             continue;
         }
         ASSERT_TRUE(highest) << fc.name;
-        EXPECT_EQ(bits(*highest), bits(summarize(wavfx::readFile(path).samples).highest))
+        EXPECT_EQ(bits(*highest), bits(summarize(wavfx::loadSound(path).samples).highest))
             << fc.name;
     }
     // All below zero: the level stays 0.0, as the summary's does.
@@ -214,7 +214,7 @@ TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
     const std::string text = dir.file("notes.wav");
     std::ofstream(text) << "this is not a sound file\n";
     for (const std::string& path : {std::string(), dir.file("missing.wav"), text}) {
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         EXPECT_FALSE(read.ok()) << path;
         EXPECT_FALSE(read.error.empty()) << path;
         EXPECT_TRUE(read.samples.empty()) << path;
@@ -236,7 +236,7 @@ TEST(ReadBogusFile, AnMp3CutShortIsSaidToBeDamaged) {
     std::filesystem::resize_file(mp3, std::filesystem::file_size(mp3) / 50);
     const int next = ::dup(0);
     ::close(next);
-    const wavfx::ReadResult read = wavfx::readFile(mp3);
+    const wavfx::ReadResult read = wavfx::loadSound(mp3);
     EXPECT_EQ(read.error, "it holds no sound that can be read: it is damaged, cut short or empty");
     // The descriptor it had is free again, and nothing else was closed in its place.
     const int again = ::dup(0);
@@ -254,7 +254,7 @@ TEST(ReadClaims, AreNotBelievedAndTheDamageIsNamed) {
     ASSERT_TRUE(reader.ok()) << reader.error();
     EXPECT_EQ(reader.info().frames, 1895825849);
     EXPECT_FALSE(reader.exact());
-    const wavfx::ReadResult read = wavfx::readFile(kClaimsTooMuch);
+    const wavfx::ReadResult read = wavfx::loadSound(kClaimsTooMuch);
     EXPECT_TRUE(read.ok());
     EXPECT_TRUE(read.samples.empty());
     EXPECT_EQ(read.info.frames, 1895825849);
@@ -287,7 +287,7 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
                                  std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
             << c.name;
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
         EXPECT_GT(read.samples.size(), 5000u) << c.name;
         EXPECT_LT(read.samples.size(), 20000u) << c.name;
@@ -300,7 +300,7 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
     const std::string tail = dir.file("tail.wav");
     ASSERT_TRUE(writeWithACommentAfter(tail, SF_FORMAT_WAV));
     std::filesystem::resize_file(tail, std::filesystem::file_size(tail) - 10);
-    const wavfx::ReadResult read = wavfx::readFile(tail);
+    const wavfx::ReadResult read = wavfx::loadSound(tail);
     EXPECT_EQ(read.samples.size(), 1000u);
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
 }
@@ -341,7 +341,7 @@ TEST(ReadClaims, AnAiffWhoseCommClaimsMoreSaysWhatIsMissing) {
     for (int i = 0; i < 4; ++i)
         at[10 + i] = static_cast<unsigned char>(claimed >> (24 - 8 * i));
     writeBytes(path, bytes);
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.samples.size(), 2936u);
     EXPECT_EQ(read.warnings, std::vector<std::string>{
@@ -381,7 +381,7 @@ TEST(ReadClaims, AnAiffIsReadFromItsOffsetToItsCount) {
         const std::string path = dir.file(c.name);
         std::ofstream(path, std::ios::binary)
             << "FORM" << big(std::uint32_t(body.size()), 4) << body;
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << read.error;
         EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
         if (c.samples.empty()) {
@@ -422,7 +422,7 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
                                  std::vector<double>(std::size_t(c.channels) * 20000, 0.25)))
             << c.name;
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 1);
-        const wavfx::ReadResult read = wavfx::readFile(path);
+        const wavfx::ReadResult read = wavfx::loadSound(path);
         ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
         ASSERT_FALSE(read.warnings.empty()) << c.name;
         EXPECT_EQ(read.warnings[0], path + " ends after " + std::to_string(read.samples.size()) +
@@ -448,7 +448,7 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
     writeBytes(fact, bytes);
     SF_INFO decoded{};
     sf_close(sf_open(fact.c_str(), SFM_READ, &decoded));
-    const wavfx::ReadResult read = wavfx::readFile(fact);
+    const wavfx::ReadResult read = wavfx::loadSound(fact);
     EXPECT_EQ(read.samples.size(), 10000u);
     EXPECT_EQ(read.warnings, std::vector<std::string>{fact + ": its decoder gives " +
                                                       std::to_string(decoded.frames - 10000) +
@@ -470,7 +470,7 @@ TEST(ReadClaims, ADamagedFlacIsReadPastTheDamage) {
     for (std::size_t i = 0; i < 50; ++i)
         bytes[bytes.size() * 35 / 100 + i] ^= 0x5a;
     writeBytes(damaged, bytes);
-    const Samples whole = wavfx::readFile(cut).samples;
+    const Samples whole = wavfx::loadSound(cut).samples;
     {
         SF_INFO info{};
         SNDFILE* file = sf_open(cut.c_str(), SFM_READ, &info);
@@ -481,7 +481,7 @@ TEST(ReadClaims, ADamagedFlacIsReadPastTheDamage) {
         for (std::size_t i = 0; i < whole.size(); ++i)
             ASSERT_EQ(bits(whole[i]), bits(library[i])) << i;
     }
-    wavfx::ReadResult read = wavfx::readFile(damaged);
+    wavfx::ReadResult read = wavfx::loadSound(damaged);
     ASSERT_TRUE(read.ok()) << read.error;
     const std::size_t kept = read.samples.size();
     EXPECT_GT(kept, 60000u) << "the frames after the damage";
@@ -499,7 +499,7 @@ TEST(ReadClaims, ADamagedFlacIsReadPastTheDamage) {
     for (std::size_t i = 0; i < kept; ++i)
         ASSERT_EQ(bits(read.samples[i]), bits(whole[i < at ? i : i + lost])) << i;
     std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
-    read = wavfx::readFile(cut);
+    read = wavfx::loadSound(cut);
     ASSERT_EQ(read.warnings.size(), 1u);
     EXPECT_EQ(read.warnings[0], cut + " ends after " + std::to_string(read.samples.size()) +
                                     " of 100000 frames; the rest is missing");
@@ -519,14 +519,14 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
         setSize(bytes, "RIFF", open);
         setSize(bytes, "data", open);
         writeBytes(wav, bytes);
-        const wavfx::ReadResult read = wavfx::readFile(wav);
+        const wavfx::ReadResult read = wavfx::loadSound(wav);
         EXPECT_EQ(read.samples.size(), 4410u) << std::hex << open;
         EXPECT_EQ(read.warnings, std::vector<std::string>{}) << std::hex << open;
     }
     std::vector<unsigned char> bytes = bytesOf(wav);
     setSize(bytes, "data", 0);
     writeBytes(wav, bytes);
-    wavfx::ReadResult read = wavfx::readFile(wav);
+    wavfx::ReadResult read = wavfx::loadSound(wav);
     EXPECT_TRUE(read.samples.empty());
     EXPECT_EQ(read.warnings,
               std::vector<std::string>{wav + ": its header says its data is empty, but 17640 "
@@ -548,7 +548,7 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
         std::ofstream out(tagged, std::ios::binary);
         out << "RIFF" << le32(4 + chunks.size()) << "WAVE" << chunks;
     }
-    read = wavfx::readFile(tagged);
+    read = wavfx::loadSound(tagged);
     EXPECT_TRUE(read.ok()) << read.error;
     EXPECT_TRUE(read.samples.empty());
     EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
@@ -559,7 +559,7 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
     const std::string rf64 = dir.file("whole.rf64");
     ASSERT_TRUE(writeWithACommentAfter(rf64, SF_FORMAT_RF64));
     std::filesystem::resize_file(rf64, std::filesystem::file_size(rf64) - 10);
-    read = wavfx::readFile(rf64);
+    read = wavfx::loadSound(rf64);
     EXPECT_EQ(read.samples.size(), 1000u);
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
 }
@@ -573,16 +573,16 @@ TEST(ReadHugeFile, FailsAsNotFittingInMemory) {
     wavfx::Reader reader(path);
     ASSERT_TRUE(reader.ok()) << reader.error();
     EXPECT_TRUE(reader.exact());
-    EXPECT_THROW(wavfx::readFile(path), std::bad_alloc);
+    EXPECT_THROW(wavfx::loadSound(path), std::bad_alloc);
 }
 
 TEST(WriteFile, RoundTripsEveryValueBitForBitInTheSavedFormat) {
     TempDir dir;
     const std::string path = dir.file("saved.wav");
     const Samples original = fixtures::samples(fixtures::adversarialValues());
-    ASSERT_EQ(wavfx::writeFile(path, original), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, original), "");
 
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read.samples.size(), original.size());
     for (std::size_t i = 0; i < original.size(); ++i)
@@ -609,14 +609,14 @@ TEST(WriteFile, SoundsPastWhatAWavHeaderCanDescribeAreSavedAsRf64) {
     const std::string path = dir.file("44100-1-double-rf64.wav");
     ASSERT_TRUE(
         fixtures::writeSound(path, SF_FORMAT_RF64 | SF_FORMAT_DOUBLE, 1, 44100, {0.5, -1.5}));
-    EXPECT_EQ(fixtures::values(wavfx::readFile(path).samples), (std::vector<double>{0.5, -1.5}));
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(path).samples), (std::vector<double>{0.5, -1.5}));
 }
 
 TEST(WriteFile, SavesAnEmptySoundAsAFileWithNoFrames) {
     TempDir dir;
     const std::string path = dir.file("empty.wav");
-    ASSERT_EQ(wavfx::writeFile(path, Samples()), "");
-    const wavfx::ReadResult read = wavfx::readFile(path);
+    ASSERT_EQ(wavfx::saveWindowFile(path, Samples()), "");
+    const wavfx::ReadResult read = wavfx::loadSound(path);
     EXPECT_TRUE(read.ok());
     EXPECT_EQ(read.info.frames, 0);
     EXPECT_EQ(read.info.format, 0x10007);
@@ -625,11 +625,11 @@ TEST(WriteFile, SavesAnEmptySoundAsAFileWithNoFrames) {
 TEST(WriteFile, ReplacesAnExistingFileKeepingItsPermissions) {
     TempDir dir;
     const std::string path = dir.file("old.wav");
-    ASSERT_EQ(wavfx::writeFile(path, fixtures::samples({0.1, 0.2, 0.3})), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, fixtures::samples({0.1, 0.2, 0.3})), "");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(wavfx::writeFile(path, fixtures::samples({0.9})), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, fixtures::samples({0.9})), "");
 
-    EXPECT_EQ(fixtures::values(wavfx::readFile(path).samples), std::vector<double>{0.9});
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(path).samples), std::vector<double>{0.9});
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -639,7 +639,7 @@ TEST(WriteFile, ReplacesAnExistingFileKeepingItsPermissions) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another owner";
     ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
-    ASSERT_EQ(wavfx::writeFile(path, fixtures::samples({0.7})), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, fixtures::samples({0.7})), "");
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 1234u);
     EXPECT_EQ(st.st_gid, 5678u);
@@ -649,11 +649,11 @@ TEST(WriteFile, ReplacesAnExistingFileKeepingItsPermissions) {
 TEST(WriteFile, SavingThroughALinkReplacesTheFileItPointsAt) {
     TempDir dir;
     const std::string real = dir.file("real.wav"), link = dir.file("link.wav");
-    ASSERT_EQ(wavfx::writeFile(real, fixtures::samples({0.1})), "");
+    ASSERT_EQ(wavfx::saveWindowFile(real, fixtures::samples({0.1})), "");
     std::filesystem::create_symlink(real, link);
-    ASSERT_EQ(wavfx::writeFile(link, fixtures::samples({0.7, 0.8})), "");
+    ASSERT_EQ(wavfx::saveWindowFile(link, fixtures::samples({0.7, 0.8})), "");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(fixtures::values(wavfx::readFile(real).samples), (std::vector<double>{0.7, 0.8}));
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(real).samples), (std::vector<double>{0.7, 0.8}));
 }
 
 // Limits the size of files this process may write, so that a write fails part-way
@@ -681,22 +681,22 @@ TEST(WriteFile, AFailedWriteKeepsTheExistingFileAndLeavesNoPartialFile) {
     TempDir dir;
     const std::string path = dir.file("precious.wav");
     const Samples precious = fixtures::noise(1000);
-    ASSERT_EQ(wavfx::writeFile(path, precious), "");
+    ASSERT_EQ(wavfx::saveWindowFile(path, precious), "");
 
     std::string error;
     {
         FileSizeLimit limit(64 * 1024);
-        error = wavfx::writeFile(path, fixtures::noise(100000, 7));
+        error = wavfx::saveWindowFile(path, fixtures::noise(100000, 7));
     }
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(fixtures::values(wavfx::readFile(path).samples), fixtures::values(precious));
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(path).samples), fixtures::values(precious));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(WriteFile, ReportsATargetThatCannotBeCreated) {
     TempDir dir;
-    EXPECT_NE(wavfx::writeFile(dir.file("no/such/dir/out.wav"), fixtures::samples({0.5})), "");
-    EXPECT_NE(wavfx::writeFile("", fixtures::samples({0.5})), "");
+    EXPECT_NE(wavfx::saveWindowFile(dir.file("no/such/dir/out.wav"), fixtures::samples({0.5})), "");
+    EXPECT_NE(wavfx::saveWindowFile("", fixtures::samples({0.5})), "");
 }
 
 // A save goes to a file: a named pipe nobody reads (whose opening would wait for a reader
@@ -706,7 +706,8 @@ TEST(WriteFile, RefusesANamedPipeOrADeviceAtOnce) {
     const std::string fifo = dir.file("pipe.wav");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::promise<std::string> said;
-    std::thread save([&] { said.set_value(wavfx::writeFile(fifo, fixtures::samples({0.5}))); });
+    std::thread save(
+        [&] { said.set_value(wavfx::saveWindowFile(fifo, fixtures::samples({0.5}))); });
     std::future<std::string> reason = said.get_future();
     if (reason.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Let the save go, so that the test can end and say why.
@@ -717,7 +718,7 @@ TEST(WriteFile, RefusesANamedPipeOrADeviceAtOnce) {
     }
     save.join();
     EXPECT_EQ(reason.get(), "it is a named pipe: a save goes to a file");
-    EXPECT_EQ(wavfx::writeFile("/dev/null", fixtures::samples({0.5})),
+    EXPECT_EQ(wavfx::saveWindowFile("/dev/null", fixtures::samples({0.5})),
               "it is a device: a save goes to a file");
 }
 

@@ -211,7 +211,8 @@ class TestMainWindow : public QObject {
         const QStringList pages = {"removedc", "normalize",   "amplify", "reverse",
                                    "echo",     "changespeed", "page"};
         QCOMPARE(stacked->count(), pages.size());
-        QCOMPARE(std::size_t(stacked->count()), effectHandlers().size());
+        // The window's pages are the first effects of the list, in its order.
+        QVERIFY(effectHandlers().size() >= std::size_t(stacked->count()));
         for (int i = 0; i < pages.size(); ++i)
             QCOMPARE(stacked->widget(i)->objectName(), pages[i]);
 
@@ -447,7 +448,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(text("label_filename"), sound);
         QCOMPARE(get<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QVERIFY(get<QRadioButton>("radioButton_removedc")->isChecked());
-        const wavfx::ReadResult read = wavfx::readFile(sound.toStdString());
+        const wavfx::ReadResult read = wavfx::loadSound(sound.toStdString());
         QCOMPARE(values(vsamps), values(read.samples));
         QCOMPARE(values(veffect.current()), values(read.samples));
         QCOMPARE(lines("plainTextEdit_sfinfo"), sfInfoLines(read.info));
@@ -696,7 +697,7 @@ class TestMainWindow : public QObject {
         QVERIFY(fixtures::writeSound(path.toStdString(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 44100,
                                      values(fixtures::noise(3'000'000, 5))));
         openThroughButton(path);
-        const wavfx::ReadResult read = wavfx::readFile(path.toStdString());
+        const wavfx::ReadResult read = wavfx::loadSound(path.toStdString());
         QCOMPARE(lines("plainTextEdit_stats"), statsLines(summarize(read.samples)));
         for (const char* radio : {"radioButton_removedc", "radioButton_normalize"}) {
             get<QRadioButton>(radio)->click();
@@ -778,7 +779,7 @@ class TestMainWindow : public QObject {
         settle();
         QCOMPARE(seen.caption, QString("Save File"));
         QCOMPARE(seen.filters, QStringList{"Wav file (*.wav)"});
-        const wavfx::ReadResult saved = wavfx::readFile(target.toStdString());
+        const wavfx::ReadResult saved = wavfx::loadSound(target.toStdString());
         QCOMPARE(values(saved.samples), values(reverse(vsamps)));
         QCOMPARE(saved.info.format, 0x10007);
 
@@ -811,14 +812,14 @@ class TestMainWindow : public QObject {
         const QString target = dir.filePath("résultat ♪.wav");
         saveThroughButton(target);
         QVERIFY(window->statusBar()->currentMessage().isEmpty());
-        QCOMPARE(values(wavfx::readFile(target.toUtf8().toStdString()).samples),
+        QCOMPARE(values(wavfx::loadSound(target.toUtf8().toStdString()).samples),
                  values(reverse(vsamps)));
     }
 
     void aFailedSaveKeepsTheExistingFileAndSaysWhy() {
         openThroughButton(longSound);
         const QString target = dir.filePath("precious.wav");
-        QVERIFY(wavfx::writeFile(target.toStdString(), fixtures::noise(10, 3)).empty());
+        QVERIFY(wavfx::saveWindowFile(target.toStdString(), fixtures::noise(10, 3)).empty());
 
         rlimit saved{}, limit{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -830,7 +831,7 @@ class TestMainWindow : public QObject {
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
 
-        QCOMPARE(values(wavfx::readFile(target.toStdString()).samples),
+        QCOMPARE(values(wavfx::loadSound(target.toStdString()).samples),
                  values(fixtures::noise(10, 3)));
         const QString message = window->statusBar()->currentMessage();
         QVERIFY2(message.startsWith("Cannot save " + target + ": "), qPrintable(message));
