@@ -38,7 +38,7 @@ Samples keepRead(wavfx::ReadResult read, std::string* error, std::vector<std::st
     mysfinfo.channels = read.info.channels;
     mysfinfo.format = read.info.format;
     if (error)
-        *error = read.error;
+        *error = read.failure;
     if (warnings)
         *warnings = std::move(read.warnings);
     return std::move(read.samples);

@@ -21,7 +21,7 @@ struct CliCommand {
 
 struct CliParse {
     std::optional<CliCommand> command;
-    std::string error; // set when the arguments are not a valid command
+    std::string failure; // set when the arguments are not a valid command
 };
 
 // Parses the arguments after the program name.

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     wavfx::quietDecoders(true);
     const CliParse parse = parseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parse.command) {
-        std::cerr << "wavfx-cli: " << parse.error << "\nTry 'wavfx-cli --help'.\n";
+        std::cerr << "wavfx-cli: " << parse.failure << "\nTry 'wavfx-cli --help'.\n";
         return exitCode(ExitStatus::Usage);
     }
     const ExitStatus status = runCli(*parse.command, std::cout, std::cerr);

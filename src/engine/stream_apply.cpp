@@ -31,7 +31,7 @@ namespace {
 // Why a result of this many bytes cannot be written to `output`: more than the free
 // space of its disk (a very slow speed can ask for more than any disk holds). Empty when
 // it fits or nothing can be told ahead (standard output, a pipe, an unknown folder).
-std::string tooLargeToWrite(const std::string& output, std::uint64_t samples, double bytes) {
+wavfx::Failure tooLargeToWrite(const std::string& output, std::uint64_t samples, double bytes) {
     struct statvfs disk {};
     // A filesystem of no blocks (/proc, /sys) tells nothing of its room: the write will.
     if (wavfx::writtenInPlace(output) || ::statvfs(wavfx::folderOf(output).c_str(), &disk) != 0 ||
@@ -106,7 +106,7 @@ std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
 
 } // namespace
 
-std::string outputNameRefusal(const ApplyRequest& request, const std::string& output) {
+wavfx::Failure outputNameRefusal(const ApplyRequest& request, const std::string& output) {
     if (wavfx::writtenInPlace(output))
         return {};
     if (std::string refusal = wavfx::nameRefusal(output); !refusal.empty())
@@ -132,13 +132,13 @@ wavfx::Made<ResultFormat> resultFormat(const ApplyRequest& request, const InputS
         return {{wavfx::savedFileInfo(0), std::nullopt}, {}};
     const wavfx::FormatChoice choice =
         wavfx::chooseOutputFormat(output, sound.info(), request.encoding, sound.channelMask());
-    return {{choice.info, choice.channelMask}, choice.refusal};
+    return {{choice.info, choice.channelMask}, choice.failure};
 }
 
 // Why a result of `length` frames cannot be written at all, before it is begun: an
 // empty MP3, or more than the disk holds. Empty when nothing stands in its way.
-std::string lengthRefusal(const SF_INFO& format, std::uint64_t length, std::size_t channels,
-                          const std::string& output) {
+wavfx::Failure lengthRefusal(const SF_INFO& format, std::uint64_t length, std::size_t channels,
+                             const std::string& output) {
     // An MP3 stream is its frames: without one it is a file of no bytes that nothing
     // opens.
     if (length == 0 && (format.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/failures.h"
 #include "engine/apply_outcome.h"
 #include "engine/apply_request.h"
 
@@ -19,4 +20,4 @@ ApplyOutcome streamApply(const ApplyRequest& request, const std::string& input,
 // Why the request's result cannot be written under `output`'s name, before anything is
 // read: an extension that names no container that is written, or, with asWindow, one
 // that names another container than WAV. Empty when it can.
-std::string outputNameRefusal(const ApplyRequest& request, const std::string& output);
+wavfx::Failure outputNameRefusal(const ApplyRequest& request, const std::string& output);

@@ -17,7 +17,7 @@ class StreamControl {
     enum class Outcome { Done, TimedOut, Busy };
     struct Result {
         Outcome outcome;
-        std::string error; // the operation's own, when Done
+        std::string failure; // the operation's own, when Done
     };
 
     StreamControl();

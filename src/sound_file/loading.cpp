@@ -21,7 +21,7 @@ ReadResult loadSound(const std::string& path, const Progress& progress, const Se
     Reader reader(path);
     ReadResult result;
     if (!reader.ok()) {
-        result.error = reader.error();
+        result.failure = reader.error();
         return result;
     }
     Samples& samples = result.samples;

@@ -16,13 +16,13 @@ namespace wavfx {
 struct ReadResult {
     Samples samples;
     SF_INFO info{};
-    Failure error;                     // empty when the file was read
+    Failure failure;                   // empty when the file was read
     std::vector<std::string> warnings; // a damaged file, a rate other than 44100 Hz
-    bool ok() const { return error.empty(); }
+    bool ok() const { return failure.empty(); }
 };
 
 // Reads a whole file: one value per frame, every frame it delivers and no other. When
-// the file cannot be opened the result is empty, the info all zero and the error set.
+// the file cannot be opened the result is empty, the info all zero and the failure set.
 // Throws std::bad_alloc when the frames cannot be held in memory; the file is closed by
 // then. `progress`, when given, is told the part of the frames read (of those the header
 // claims, where it claims any). `seen`, when given, is handed each stretch of samples as

@@ -110,7 +110,7 @@ FormatChoice chooseContainerAndEncoding(const std::string& output, const SF_INFO
     choice.info.channels = input.channels;
     choice.info.samplerate = input.samplerate;
     if (!stream)
-        if (choice.refusal = nameRefusal(output); !choice.refusal.empty())
+        if (choice.failure = nameRefusal(output); !choice.failure.empty())
             return choice;
     const std::optional<NamedContainer> named = stream ? std::nullopt : formatOfName(output);
     if (named && named->encoding && !encoding)
@@ -128,7 +128,7 @@ FormatChoice chooseContainerAndEncoding(const std::string& output, const SF_INFO
             const std::string what = *encoding == SF_FORMAT_OPUS
                                          ? std::string("Opus")
                                          : encodingWidth(*encoding) + " samples";
-            choice.refusal = containerName(container) + (stream ? " on a stream" : "") +
+            choice.failure = containerName(container) + (stream ? " on a stream" : "") +
                              " cannot hold " + what + " of " + channelsAt(input);
             return choice;
         }
@@ -137,7 +137,7 @@ FormatChoice chooseContainerAndEncoding(const std::string& output, const SF_INFO
     }
     const int chosen = firstFitting(container);
     if (chosen == 0) {
-        choice.refusal = containerName(container) + " cannot hold " + channelsAt(input);
+        choice.failure = containerName(container) + " cannot hold " + channelsAt(input);
         return choice;
     }
     choice.info.format = container | chosen;
@@ -152,7 +152,7 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     FormatChoice choice = chooseContainerAndEncoding(output, input, encoding);
     const int container = choice.info.format & SF_FORMAT_TYPEMASK;
     const int chosen = choice.info.format & SF_FORMAT_SUBMASK;
-    if (!choice.refusal.empty())
+    if (!choice.failure.empty())
         return choice;
     // RF64's format chunk is extensible, as libsndfile writes it: it keeps an input's mask.
     if (container == SF_FORMAT_RF64) {
@@ -175,7 +175,7 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
     return choice;
 }
 
-std::string nameRefusal(const std::string& output) {
+Failure nameRefusal(const std::string& output) {
     const std::string extension = extensionOf(output);
     if (extension.empty() || formatOfName(output))
         return {};

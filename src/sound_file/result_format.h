@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/failures.h"
+
 #include <sndfile.h>
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 namespace wavfx {
 
 struct FormatChoice {
-    SF_INFO info{};      // format, channels and rate of the result
-    std::string refusal; // why the encoding asked for cannot be written there
+    SF_INFO info{};  // format, channels and rate of the result
+    Failure failure; // why the encoding asked for cannot be written there
     // The speaker positions of an extensible WAV's or an RF64 file's channels (its channel
     // mask); none for RF64 where the input has none, which libsndfile then gives.
     std::optional<std::uint32_t> channelMask;
@@ -38,7 +40,7 @@ FormatChoice chooseOutputFormat(const std::string& output, const SF_INFO& input,
 
 // Why a result cannot be written under `output`'s name: its extension names no container
 // that is written. Empty for a name without an extension or with one that names one.
-std::string nameRefusal(const std::string& output);
+Failure nameRefusal(const std::string& output);
 
 // Whether a container holds an encoding at this channel count and rate.
 bool holds(int container, int encoding, int channels, int rate);

@@ -88,12 +88,12 @@ void MainWindow::on_actionOpen_triggered() {
                     summary->add(x, n);
                 });
         } catch (const std::bad_alloc&) {
-            read->error = tr("its samples do not fit in memory").toStdString();
+            read->failure = tr("its samples do not fit in memory").toStdString();
         }
-        if (!read->error.empty())
+        if (!read->failure.empty())
             return [this, fileName, read] {
                 statusBar()->showMessage(
-                    tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(read->error)));
+                    tr("Cannot open %1: %2").arg(fileName, QString::fromStdString(read->failure)));
             };
         return
             [this, fileName, read, summary] { showOpened(fileName, std::move(*read), *summary); };

@@ -42,7 +42,7 @@ std::string openStream() {
 // anything else stays).
 void MainWindow::showStreamOutcome(const StreamControl::Result& result, const QString& failed,
                                    bool works) {
-    if (result.outcome == StreamControl::Outcome::Done && result.error.empty()) {
+    if (result.outcome == StreamControl::Outcome::Done && result.failure.empty()) {
         if (works && !streamMessage.isEmpty()) {
             if (statusBar()->currentMessage() == streamMessage)
                 statusBar()->clearMessage();
@@ -51,7 +51,7 @@ void MainWindow::showStreamOutcome(const StreamControl::Result& result, const QS
         return;
     }
     if (result.outcome == StreamControl::Outcome::Done)
-        showStreamMessage(failed.arg(QString::fromStdString(result.error)));
+        showStreamMessage(failed.arg(QString::fromStdString(result.failure)));
     else
         showStreamMessage(result.outcome == StreamControl::Outcome::TimedOut
                               ? tr("The sound server does not answer; it was given %1 seconds")
@@ -81,7 +81,7 @@ void MainWindow::open_dac_stream() {
         std::exit(1);
     }
     playSamplesFrom(veffect);
-    if (counted.outcome == StreamControl::Outcome::Done && counted.error.empty())
+    if (counted.outcome == StreamControl::Outcome::Done && counted.failure.empty())
         showStreamOutcome(streamControl().run(openStream, kStreamBound),
                           tr("Cannot open the sound output: %1"));
     else

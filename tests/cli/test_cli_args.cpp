@@ -10,7 +10,7 @@ CliParse parse(std::vector<std::string> args) { return parseCliArgs(args); }
 TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
     auto p = parse(
         {"apply", "echo", "--count", "2", "--delay=120.5", "in.wav", "--damp", "0.25", "out.wav"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_EQ(p.command->apply.effect, &echoEffect);
     EXPECT_EQ(p.command->apply.settings.echo.count, 2);
     EXPECT_EQ(p.command->apply.settings.echo.delayMs, 120.5);
@@ -20,13 +20,13 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
 
     p = parse(
         {"apply", "snips", "--length", "50", "--reps", "2", "--seed", "4294967295", "a", "b"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_EQ(p.command->apply.settings.snips.length, 50);
     EXPECT_EQ(p.command->apply.settings.snips.reps, 2);
     EXPECT_EQ(p.command->apply.settings.snipSeed, 4294967295u);
 
     p = parse({"apply", "normalize", "--db", "-48", "--", "-in.wav", "-out.wav"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_EQ(p.command->apply.settings.normalizeDb, -48.0);
     EXPECT_EQ(p.command->inputs, std::vector<std::string>{"-in.wav"});
 }
@@ -34,7 +34,7 @@ TEST(CliArgs, ReadsEveryEffectOptionInBothSpellings) {
 TEST(CliArgs, ReadsTheBatchForms) {
     auto p = parse({"apply", "normalize", "--db", "-1", "--out-dir", "out", "-j4", "a.wav", "b.wav",
                     "-q", "c.wav"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_EQ(p.command->outDir, "out");
     EXPECT_EQ(p.command->jobs, 4u);
     EXPECT_TRUE(p.command->quiet);
@@ -42,12 +42,12 @@ TEST(CliArgs, ReadsTheBatchForms) {
     EXPECT_TRUE(p.command->output.empty());
 
     p = parse({"stats", "--json", "a.wav", "-", "--", "--b.wav"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_TRUE(p.command->json);
     EXPECT_EQ(p.command->inputs, (std::vector<std::string>{"a.wav", "-", "--b.wav"}));
 
     p = parse({"info", "--json", "a.wav"});
-    ASSERT_TRUE(p.command) << p.error;
+    ASSERT_TRUE(p.command) << p.failure;
     EXPECT_TRUE(p.command->json);
 }
 
@@ -62,7 +62,7 @@ class CliUsageError : public testing::TestWithParam<UsageCase> {};
 TEST_P(CliUsageError, IsRejectedWithItsReason) {
     const auto p = parse(GetParam().args);
     EXPECT_FALSE(p.command);
-    EXPECT_EQ(p.error.substr(0, GetParam().error.size()), GetParam().error) << p.error;
+    EXPECT_EQ(p.failure.substr(0, GetParam().error.size()), GetParam().error) << p.failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,15 +122,15 @@ TEST(CliArgs, HelpAfterACommandAndQuietBeforeIt) {
           {"apply", "echo", "--help"},
           {"apply", "speed", "--rate", "2", "--help", "a", "b"}}) {
         const CliParse p = parseCliArgs(args);
-        ASSERT_TRUE(p.command) << args[0] << ": " << p.error;
+        ASSERT_TRUE(p.command) << args[0] << ": " << p.failure;
         EXPECT_EQ(p.command->kind, CliCommand::Kind::Help) << args[0];
     }
     const CliParse file = parseCliArgs({"stats", "--", "--help"});
-    ASSERT_TRUE(file.command) << file.error;
+    ASSERT_TRUE(file.command) << file.failure;
     EXPECT_EQ(file.command->inputs, std::vector<std::string>{"--help"});
     for (const char* quiet : {"-q", "--quiet"}) {
         const CliParse p = parseCliArgs({quiet, "stats", "a.wav"});
-        ASSERT_TRUE(p.command) << p.error;
+        ASSERT_TRUE(p.command) << p.failure;
         EXPECT_EQ(p.command->kind, CliCommand::Kind::Stats);
         EXPECT_TRUE(p.command->quiet);
         EXPECT_EQ(p.command->inputs, std::vector<std::string>{"a.wav"});

@@ -127,7 +127,7 @@ TEST_F(CliFiles, EveryEncodingThroughEveryCommandFromAFileAndAPipe) {
             v *= 0.5;
         ASSERT_TRUE(fixtures::writeSound(path, e.format, e.channels, e.rate, frames)) << e.name;
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_TRUE(read.ok()) << read.failure;
         ASSERT_GT(read.samples.size(), 10000u);
         for (const Command& c : streamedCommands()) {
             expectAsInMemory(c, QString::fromStdString(path), read.samples);
@@ -198,7 +198,7 @@ TEST_F(CliFiles, OpenEndedAndDamagedFilesGiveWhatTheyHold) {
           Case{cutWithoutACount[1], Case::Cut}, Case{cutWithoutACount[2], Case::Cut}}) {
         SCOPED_TRACE(c.path);
         const wavfx::ReadResult read = wavfx::loadSound(c.path);
-        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_TRUE(read.ok()) << read.failure;
         const QString path = QString::fromStdString(c.path);
         EXPECT_EQ(read.samples.size() == 100000u, c.path == open);
         const QString count = QString::number(read.samples.size());
@@ -253,7 +253,7 @@ TEST_F(CliFiles, AFlacOfWhichNothingDecodesSaysSo) {
     const QString warning =
         "wavfx-cli: warning: " + name + " is damaged: none of its frames could be decoded\n";
     const wavfx::ReadResult read = wavfx::loadSound(path);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.failure;
     EXPECT_EQ(read.samples.size(), 0u);
     for (const QStringList& args :
          {QStringList{"stats", name}, QStringList{"apply", "reverse", name, file("o.wav")},
@@ -299,12 +299,12 @@ TEST_F(CliFiles, MpegInsideAWavIsCutOnlyWhereItsDataIs) {
     std::ofstream(wav, std::ios::binary) << "RIFF" << le(std::uint32_t(body.size()), 4) << body;
 
     const wavfx::ReadResult whole = wavfx::loadSound(wav);
-    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_TRUE(whole.ok()) << whole.failure;
     EXPECT_GT(whole.samples.size(), 40000u);
     EXPECT_EQ(whole.warnings, std::vector<std::string>{}) << whole.warnings.front();
     std::filesystem::resize_file(wav, std::filesystem::file_size(wav) / 2);
     const wavfx::ReadResult cut = wavfx::loadSound(wav);
-    ASSERT_TRUE(cut.ok()) << cut.error;
+    ASSERT_TRUE(cut.ok()) << cut.failure;
     EXPECT_EQ(cut.warnings, std::vector<std::string>{wav + " was cut short: it ends after " +
                                                      std::to_string(cut.samples.size()) +
                                                      " frames; the rest is missing"});
@@ -378,7 +378,7 @@ TEST_F(CliFiles, FlacThatLibsndfileRefusesIsReadAll) {
         std::ofstream(path, std::ios::binary)
             << flacStream(1, 44100, c.bits, samples, false, c.ogg);
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_TRUE(read.ok()) << read.failure;
         EXPECT_EQ(read.warnings, std::vector<std::string>{});
         ASSERT_EQ(read.samples.size(), samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i)
@@ -426,7 +426,7 @@ TEST_F(CliFiles, AFlacThatChangesItsFormSaysHow) {
         const std::string path = dir_.file(c.name);
         std::ofstream(path, std::ios::binary) << c.bytes;
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_TRUE(read.ok()) << read.failure;
         ASSERT_EQ(read.samples.size(), c.frames);
         EXPECT_EQ(read.warnings, std::vector<std::string>{path + c.said});
         // The first stream's samples, then the second's.
@@ -524,7 +524,7 @@ TEST_F(CliFiles, AFlacWhoseFramesAreNumberedFromOneIsWhole) {
     std::ofstream(path, std::ios::binary) << bytes;
 
     const wavfx::ReadResult read = wavfx::loadSound(path);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.failure;
     EXPECT_EQ(fixtures::values(read.samples), fixtures::values(written));
     EXPECT_EQ(read.warnings, std::vector<std::string>{});
     const Outcome r = cli({"stats", QString::fromStdString(path)});
@@ -548,7 +548,7 @@ TEST_F(CliFiles, WholeOggStreamsAreNotCut) {
             << "TAG" << std::string(40, '\0') << "OggS" << std::string(49, 'x');
         for (const QString& whole : {path, followed}) {
             const wavfx::ReadResult read = wavfx::loadSound(whole.toStdString());
-            ASSERT_TRUE(read.ok()) << read.error;
+            ASSERT_TRUE(read.ok()) << read.failure;
             EXPECT_EQ(read.samples.size(), std::size_t(std::stod(seconds) * 44100 + 0.5))
                 << whole.toStdString();
             EXPECT_EQ(read.warnings, std::vector<std::string>{}) << whole.toStdString();

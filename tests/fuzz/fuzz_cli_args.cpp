@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             args.back().push_back(char(data[i]));
     }
     const CliParse parse = parseCliArgs(args);
-    if (parse.command.has_value() == !parse.error.empty())
+    if (parse.command.has_value() == !parse.failure.empty())
         __builtin_trap(); // exactly one of a command and an error
     return 0;
 }

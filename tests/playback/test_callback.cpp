@@ -195,7 +195,7 @@ TEST(StreamControlBound, AnOperationPastItsBoundIsLeftRunning) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     result = control.run([] { return std::string("its error"); }, std::chrono::milliseconds(2000));
     EXPECT_EQ(result.outcome, StreamControl::Outcome::Done);
-    EXPECT_EQ(result.error, "its error");
+    EXPECT_EQ(result.failure, "its error");
 }
 
 } // namespace

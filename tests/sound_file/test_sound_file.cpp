@@ -105,7 +105,7 @@ TEST_P(ReadFixture, GivesOneValuePerFrameAndTheFilesOwnHeader) {
     const std::vector<double> expected = makeFixture(path, fc);
 
     const wavfx::ReadResult read = wavfx::loadSound(path);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.failure;
     ASSERT_EQ(read.samples.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(bits(read.samples[i]), bits(expected[i])) << "frame " << i;
@@ -216,7 +216,7 @@ TEST(ReadBogusFile, GivesNothingAllZeroHeaderAndTheReason) {
     for (const std::string& path : {std::string(), dir.file("missing.wav"), text}) {
         const wavfx::ReadResult read = wavfx::loadSound(path);
         EXPECT_FALSE(read.ok()) << path;
-        EXPECT_FALSE(read.error.empty()) << path;
+        EXPECT_FALSE(read.failure.empty()) << path;
         EXPECT_TRUE(read.samples.empty()) << path;
         EXPECT_EQ(read.info.frames, 0);
         EXPECT_EQ(read.info.samplerate, 0);
@@ -237,7 +237,8 @@ TEST(ReadBogusFile, AnMp3CutShortIsSaidToBeDamaged) {
     const int next = ::dup(0);
     ::close(next);
     const wavfx::ReadResult read = wavfx::loadSound(mp3);
-    EXPECT_EQ(read.error, "it holds no sound that can be read: it is damaged, cut short or empty");
+    EXPECT_EQ(read.failure,
+              "it holds no sound that can be read: it is damaged, cut short or empty");
     // The descriptor it had is free again, and nothing else was closed in its place.
     const int again = ::dup(0);
     EXPECT_EQ(again, next);
@@ -288,7 +289,7 @@ TEST(ReadClaims, AFileCutShortSaysHowMuchIsMissing) {
             << c.name;
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
+        ASSERT_TRUE(read.ok()) << c.name << ": " << read.failure;
         EXPECT_GT(read.samples.size(), 5000u) << c.name;
         EXPECT_LT(read.samples.size(), 20000u) << c.name;
         EXPECT_EQ(read.warnings, std::vector<std::string>{path + " ends after " +
@@ -342,7 +343,7 @@ TEST(ReadClaims, AnAiffWhoseCommClaimsMoreSaysWhatIsMissing) {
         at[10 + i] = static_cast<unsigned char>(claimed >> (24 - 8 * i));
     writeBytes(path, bytes);
     const wavfx::ReadResult read = wavfx::loadSound(path);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.failure;
     EXPECT_EQ(read.samples.size(), 2936u);
     EXPECT_EQ(read.warnings, std::vector<std::string>{
                                  path + " ends after 2936 of 2941 frames; the rest is missing"});
@@ -382,7 +383,7 @@ TEST(ReadClaims, AnAiffIsReadFromItsOffsetToItsCount) {
         std::ofstream(path, std::ios::binary)
             << "FORM" << big(std::uint32_t(body.size()), 4) << body;
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << read.error;
+        ASSERT_TRUE(read.ok()) << read.failure;
         EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
         if (c.samples.empty()) {
             // The nine µ-law bytes after the offset, and nothing of the junk around them.
@@ -423,7 +424,7 @@ TEST(ReadClaims, PackedSamplesCutShortSayWhatIsMissing) {
             << c.name;
         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2 + 1);
         const wavfx::ReadResult read = wavfx::loadSound(path);
-        ASSERT_TRUE(read.ok()) << c.name << ": " << read.error;
+        ASSERT_TRUE(read.ok()) << c.name << ": " << read.failure;
         ASSERT_FALSE(read.warnings.empty()) << c.name;
         EXPECT_EQ(read.warnings[0], path + " ends after " + std::to_string(read.samples.size()) +
                                         " of " + std::to_string(c.claimed) +
@@ -482,7 +483,7 @@ TEST(ReadClaims, ADamagedFlacIsReadPastTheDamage) {
             ASSERT_EQ(bits(whole[i]), bits(library[i])) << i;
     }
     wavfx::ReadResult read = wavfx::loadSound(damaged);
-    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_TRUE(read.ok()) << read.failure;
     const std::size_t kept = read.samples.size();
     EXPECT_GT(kept, 60000u) << "the frames after the damage";
     EXPECT_LT(kept, 100000u);
@@ -549,7 +550,7 @@ TEST(ReadClaims, StreamsAndWholeDataAreNoCutFiles) {
         out << "RIFF" << le32(4 + chunks.size()) << "WAVE" << chunks;
     }
     read = wavfx::loadSound(tagged);
-    EXPECT_TRUE(read.ok()) << read.error;
+    EXPECT_TRUE(read.ok()) << read.failure;
     EXPECT_TRUE(read.samples.empty());
     EXPECT_EQ(read.warnings, std::vector<std::string>{}) << read.warnings.front();
     const wavfx::Metadata metadata = wavfx::Reader(tagged).metadata();
