@@ -107,6 +107,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.apply.noClobber = true;
             continue;
         }
+        if (arg == "--dual-mono" && command.kind == CliCommand::Kind::Loudness) {
+            command.dualMono = true;
+            continue;
+        }
         if (arg == "--sync" && command.kind == CliCommand::Kind::Apply) {
             command.apply.sync = true;
             continue;
@@ -167,7 +171,7 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     // --help after a command or an effect asks for the usage, as it does alone (but for
     // a file of that name after "--").
     const auto optionsEnd = std::find(args.begin(), args.end(), "--");
-    if ((verb == "info" || verb == "stats" || verb == "apply") &&
+    if ((verb == "info" || verb == "stats" || verb == "loudness" || verb == "apply") &&
         std::find_if(args.begin() + 1, optionsEnd, [](const std::string& arg) {
             return arg == "--help" || arg == "-h";
         }) != optionsEnd) {
@@ -190,8 +194,10 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
         command.kind = CliCommand::Kind::Version;
         return args.size() == 1 ? CliParse{command, {}} : fail("--version takes no arguments");
     }
-    if (verb == "info" || verb == "stats") {
-        command.kind = verb == "info" ? CliCommand::Kind::Info : CliCommand::Kind::Stats;
+    if (verb == "info" || verb == "stats" || verb == "loudness") {
+        command.kind = verb == "info"    ? CliCommand::Kind::Info
+                       : verb == "stats" ? CliCommand::Kind::Stats
+                                         : CliCommand::Kind::Loudness;
         return parseArguments(command, args, 1, verb);
     }
     if (verb == "apply") {

@@ -26,6 +26,7 @@ ExitStatus runCli(const CliCommand& command, std::ostream& out, std::ostream& er
         return ExitStatus::Success;
     case CliCommand::Kind::Info:
     case CliCommand::Kind::Stats:
+    case CliCommand::Kind::Loudness:
         setQuiet(command.quiet);
         return reportFiles(command, out, err);
     case CliCommand::Kind::Apply:

@@ -2,6 +2,7 @@
 
 #include "base/number_text.h"
 #include "cli/json_text.h"
+#include "cli/loudness_report.h"
 #include "cli/messages.h"
 #include "cli/metadata_report.h"
 #include "engine/measure_file.h"
@@ -117,6 +118,10 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
             printInfoJson(out, file, reader);
         else
             printInfoText(out, reader);
+        return true;
+    }
+    if (command.kind == CliCommand::Kind::Loudness) {
+        reportLoudness(file, reader, command.json, command.dualMono, out, err);
         return true;
     }
     // Every frame the file delivers, whatever its header claims.

@@ -33,6 +33,12 @@ std::string cliUsage() {
   wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
                                     read, mixed, then of each channel (--json: one
                                     JSON object a file)
+  wavfx-cli loudness [--json] [--dual-mono] FILE...
+                                    EBU R 128 loudness of each FILE: integrated
+                                    (LUFS), range (LU), true peak (dBTP), sample
+                                    peak (dBFS), highest momentary and short-term,
+                                    each channel's peaks (--dual-mono: one channel
+                                    counts as the two of a mono programme)
   wavfx-cli apply EFFECT [OPTIONS] IN OUT
                                     read IN, apply EFFECT to each of its channels,
                                     save OUT with IN's channels, rate, container and

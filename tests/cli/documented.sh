@@ -28,11 +28,12 @@ options_in() {
 # the notes after the synopsis, which hold for every command.
 section() { awk -v from="$1" -v to="$2" 'index($0, from) == 1 { on = 1 } on && to != "" && index($0, to) == 1 && !(index($0, from) == 1) { on = 0 } on' <<<"$help"; }
 info_options=$(section "  wavfx-cli info " "  wavfx-cli stats" | head -n 1 | options_in)
-stats_options=$(section "  wavfx-cli stats " "  wavfx-cli apply" | head -n 1 | options_in)
+stats_options=$(section "  wavfx-cli stats " "  wavfx-cli loudness" | head -n 1 | options_in)
+loudness_options=$(section "  wavfx-cli loudness " "  wavfx-cli apply" | head -n 1 | options_in)
 apply_options=$(section "  wavfx-cli apply " "  wavfx-cli --help" | options_in)
 top_options=$(grep -- '^  wavfx-cli --help' <<<"$help" | options_in)
 shared_options=$(sed -n '/^  wavfx-cli --help/,$p' <<<"$help" | tail -n +2 | options_in)
-[ -n "$apply_options" ] && [ -n "$shared_options" ] && [ -n "$info_options" ] ||
+[ -n "$apply_options" ] && [ -n "$shared_options" ] && [ -n "$info_options" ] && [ -n "$loudness_options" ] ||
     { echo "the parts of --help were not found" >&2; exit 1; }
 
 complete_line() {
@@ -56,6 +57,9 @@ done
 for option in $stats_options $shared_options; do
     offered "$option" stats || missing "completion: 'stats $option' is not offered"
 done
+for option in $loudness_options $shared_options; do
+    offered "$option" loudness || missing "completion: 'loudness $option' is not offered"
+done
 for option in $top_options $shared_options; do
     offered "$option" || missing "completion: '$option' is not offered as the first word"
 done
@@ -70,7 +74,7 @@ done
 # In the manual page's source a - is written \-.
 in_man_page() { grep -q -F -- "${1//-/\\-}" "$man_page"; }
 in_readme() { grep -q -E -- "(^|[^a-z.-])$(sed 's/[.]/[.]/g' <<<"$1")([^a-z-]|$)" "$readme"; }
-for option in $(printf '%s\n' $info_options $stats_options $apply_options $top_options $shared_options | sort -u); do
+for option in $(printf '%s\n' $info_options $stats_options $loudness_options $apply_options $top_options $shared_options | sort -u); do
     in_man_page "$option" || missing "manual page: $option is missing"
     in_readme "$option" || missing "README: $option is missing"
 done

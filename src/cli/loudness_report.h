@@ -1,0 +1,12 @@
+#pragma once
+
+#include "sound_file/reader.h"
+
+#include <ostream>
+#include <string>
+
+// `wavfx-cli loudness`: a file's loudness as EBU R 128 measures it, read through, in text
+// or as one JSON line. Its warnings go to `err`: those of what was read, as for stats, and
+// why a figure could not be measured.
+void reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
+                    std::ostream& out, std::ostream& err);

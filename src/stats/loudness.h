@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Loudness as EBU R 128 and ITU-R BS.1770-4 measure it, through libebur128: integrated
+// loudness (gated at -70 LUFS and -10 LU), loudness range (EBU Tech 3342), the highest
+// momentary (400 ms) and short-term (3 s) loudness, true peak (4x oversampled) and sample
+// peak, for the programme and each channel.
+
+// How BS.1770 counts each channel (libebur128's channel positions): from a WAVE channel
+// mask where the file has one, else the usual order for the count (L R C LFE, then the
+// surrounds); the LFE is left out, surrounds weigh 1.41. One channel counts once, or,
+// with `dualMono`, as the two channels of a mono programme.
+std::vector<int> bs1770Channels(std::size_t channels, std::optional<std::uint32_t> mask,
+                                bool dualMono);
+
+struct ChannelPeaks {
+    double truePeak = 0.0;   // linear, as a sample's magnitude
+    double samplePeak = 0.0; // linear
+};
+
+struct Loudness {
+    double integrated;   // LUFS; minus infinity where no block passes the gates
+    double range;        // LU; 0 where there are too few short-term blocks
+    double momentaryMax; // LUFS; minus infinity for a sound shorter than 400 ms
+    double shortTermMax; // LUFS; minus infinity for a sound shorter than 3 s
+    double truePeak;     // linear: the highest of the channels'
+    double samplePeak;   // linear
+    std::vector<ChannelPeaks> channels;
+    std::uint64_t frames = 0;
+    std::uint64_t nonFinite = 0; // samples that are not finite numbers, measured as silence
+};
+
+// Measures a sound of interleaved frames handed over in blocks of any size. The
+// programme's loudness and each channel's true peak are measured on threads of their
+// own, each second of sound at a time, while the next is read: the figures are those
+// of one meter fed the whole sound.
+class LoudnessMeter {
+  public:
+    // Throws std::invalid_argument for a rate or channel count libebur128 refuses.
+    LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+    void add(const double* frames, std::size_t count);
+    // Measures what is left and gives the figures; the meter takes no more frames.
+    Loudness finish();
+
+  private:
+    void dispatch();
+    void wait();
+
+    struct Meters; // libebur128's: the programme's, and one a channel for its peaks
+    std::size_t channels_;
+    unsigned long rate_;
+    std::unique_ptr<Meters> meters_;
+    std::vector<double> filling_, measured_;
+    std::vector<std::future<void>> running_;
+    std::uint64_t frames_ = 0, dispatched_ = 0, nonFinite_ = 0;
+    double momentaryMax_, shortTermMax_;
+};
