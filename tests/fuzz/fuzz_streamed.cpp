@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!parse.command)
             std::abort();
         std::ostringstream report, errors;
-        if (runCli(*parse.command, report, errors) != 0)
+        if (runCli(*parse.command, report, errors) != ExitStatus::Success)
             std::abort(); // the window read this file: the command must too
         const Samples expected =
             applyEffect(*parse.command->apply.effect, parse.command->apply.settings, read.samples);
