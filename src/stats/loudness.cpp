@@ -1,10 +1,16 @@
 #include "stats/loudness.h"
 
+#include "base/usable_cores.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -112,20 +118,101 @@ std::vector<int> bs1770Channels(std::size_t channels, std::optional<std::uint32_
     return positions;
 }
 
+namespace {
+
+// Samples a channel's peak meter is fed before its stretch: more than its oversampling
+// filter holds (13 at four times, 25 at two).
+constexpr std::size_t kPrimer = 256;
+
+double energyOf(double lufs) {
+    return std::isinf(lufs) ? 0.0 : std::pow(10.0, (lufs + 0.691) / 10);
+}
+double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
+
+// Threads that each run their part of a step when the step starts, and tell when all
+// are done.
+class Crew {
+  public:
+    Crew(std::size_t size, std::function<void(std::size_t)> part)
+        : part_(std::move(part)), done_(size) {
+        for (std::size_t i = 0; i < size; ++i)
+            threads_.emplace_back([this, i] { work(i); });
+    }
+    ~Crew() {
+        finish();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        started_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    void start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++step_;
+        done_ = 0;
+        started_.notify_all();
+    }
+    void finish() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait(lock, [this] { return done_ == threads_.size(); });
+    }
+
+  private:
+    void work(std::size_t i) {
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                started_.wait(lock, [&] { return stopping_ || step_ != seen; });
+                if (stopping_)
+                    return;
+                seen = step_;
+            }
+            part_(i);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (++done_ == threads_.size())
+                ended_.notify_all();
+        }
+    }
+
+    std::function<void(std::size_t)> part_;
+    std::mutex mutex_;
+    std::condition_variable started_, ended_;
+    std::uint64_t step_ = 0;
+    std::size_t done_; // of the parts of the last step: all of them before the first
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
 struct LoudnessMeter::Meters {
     struct Free {
         void operator()(ebur128_state* meter) const { ebur128_destroy(&meter); }
     };
     using Meter = std::unique_ptr<ebur128_state, Free>;
     Meter programme;
+    // The highest momentary and short-term loudness, from the energies of the last 30
+    // stretches of 100 ms, as libebur128 measures each.
+    std::vector<double> tenths;
+    std::uint64_t ticks = 0;
+    double momentaryMax = -HUGE_VAL, shortTermMax = -HUGE_VAL;
+    // Channel c's lane l: peaks_[c * lanes + l], with its samples and its highest peaks.
     std::vector<Meter> peaks;
-    std::vector<std::vector<double>> channels; // each channel's samples, taken out of the frames
+    std::vector<std::vector<double>> scratch;
+    std::vector<ChannelPeaks> highest;
+    // Each channel's last kPrimer samples before the second being measured.
+    std::vector<std::vector<double>> before;
+    std::unique_ptr<Crew> crew;
 };
 
 LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
-                             const std::vector<int>& positions)
-    : channels_(channels), rate_(rate), meters_(std::make_unique<Meters>()),
-      momentaryMax_(-HUGE_VAL), shortTermMax_(-HUGE_VAL) {
+                             const std::vector<int>& positions, std::size_t lanes)
+    : channels_(channels), rate_(rate),
+      lanes_(lanes ? lanes : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
+      meters_(std::make_unique<Meters>()) {
     const std::invalid_argument refused("libebur128 cannot measure " + std::to_string(channels) +
                                         " channels at " + std::to_string(rate) + " Hz");
     meters_->programme.reset(
@@ -136,86 +223,125 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
         if (ebur128_set_channel(meters_->programme.get(), unsigned(c), positions[c]) !=
             EBUR128_SUCCESS)
             throw refused;
-    // Each channel's peaks on a meter of its own: a channel's true peak is its own
-    // samples' alone, so that the channels can be measured at once.
-    for (std::size_t c = 0; c < channels; ++c) {
+    meters_->tenths.assign(30, 0.0);
+    for (std::size_t i = 0; i < channels * lanes_; ++i) {
         meters_->peaks.emplace_back(ebur128_init(1, rate, EBUR128_MODE_TRUE_PEAK));
         if (!meters_->peaks.back())
             throw refused;
     }
-    meters_->channels.resize(channels);
+    meters_->scratch.resize(channels * lanes_);
+    meters_->highest.resize(channels * lanes_);
+    meters_->before.assign(channels, std::vector<double>(kPrimer, 0.0));
+    filling_.resize(std::size_t(rate) * channels);
+    meters_->crew = std::make_unique<Crew>(1 + channels * lanes_, [this](std::size_t part) {
+        if (part == 0)
+            measureProgramme();
+        else
+            measurePeaks(part - 1);
+    });
 }
 
-// The measures running read the frames and the meters: they end first.
-LoudnessMeter::~LoudnessMeter() {
-    for (std::future<void>& task : running_)
-        if (task.valid())
-            task.wait();
-}
+LoudnessMeter::~LoudnessMeter() = default;
 
 void LoudnessMeter::add(const double* frames, std::size_t count) {
-    for (std::size_t i = 0; i < count * channels_; ++i) {
-        const double x = frames[i];
-        if (std::isfinite(x)) {
-            filling_.push_back(x);
-        } else {
-            filling_.push_back(0.0);
-            ++nonFinite_;
+    std::size_t values = count * channels_;
+    while (values > 0) {
+        const std::size_t n = std::min(values, filling_.size() - filled_);
+        double* to = filling_.data() + filled_;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = frames[i];
+            const bool finite = std::isfinite(x);
+            to[i] = finite ? x : 0.0;
+            nonFinite_ += !finite;
         }
-        if (filling_.size() == rate_ * channels_)
+        frames += n, values -= n, filled_ += n;
+        if (filled_ == filling_.size())
             dispatch();
     }
 }
 
-void LoudnessMeter::wait() {
-    for (std::future<void>& task : running_)
-        task.get();
-    running_.clear();
+// Hands the second filled to the crew, once it is done with the one before.
+void LoudnessMeter::dispatch() {
+    meters_->crew->finish();
+    // What the lanes of the next second are primed with: the end of the one measured.
+    const std::size_t count = measured_.size() / channels_;
+    for (std::size_t c = 0; c < channels_ && count > 0; ++c) {
+        std::vector<double>& before = meters_->before[c];
+        const std::size_t kept = std::min(count, kPrimer);
+        before.erase(before.begin(), before.begin() + std::ptrdiff_t(kept));
+        for (std::size_t f = count - kept; f < count; ++f)
+            before.push_back(measured_[f * channels_ + c]);
+    }
+    dispatched_ += count;
+    measured_.assign(filling_.begin(), filling_.begin() + std::ptrdiff_t(filled_));
+    filled_ = 0;
+    if (measured_.empty())
+        return;
+    meters_->crew->start();
 }
 
-// Hands the second filled to the meters, once they are done with the one before.
-void LoudnessMeter::dispatch() {
-    wait();
-    std::swap(filling_, measured_);
-    filling_.clear();
+void LoudnessMeter::measureProgramme() {
     const std::size_t count = measured_.size() / channels_;
     const std::uint64_t from = dispatched_;
-    dispatched_ += count;
-    running_.push_back(std::async(std::launch::async, [this, count, from] {
-        // The highest momentary and short-term loudness, taken every 100 ms of the sound
-        // once a whole window has been measured.
-        std::size_t done = 0;
-        while (done < count) {
-            const std::uint64_t at = from + done;
-            const std::uint64_t tick = (at * 10 / rate_ + 1) * rate_ / 10;
-            const auto piece = std::size_t(std::min<std::uint64_t>(tick - at, count - done));
-            ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
-                                      piece);
-            done += piece;
-            const std::uint64_t fed = from + done;
-            double value = 0.0;
-            if (fed * 10 >= 4 * std::uint64_t(rate_) &&
-                ebur128_loudness_momentary(meters_->programme.get(), &value) == EBUR128_SUCCESS)
-                momentaryMax_ = std::max(momentaryMax_, value);
-            if (fed >= 3 * std::uint64_t(rate_) &&
-                ebur128_loudness_shortterm(meters_->programme.get(), &value) == EBUR128_SUCCESS)
-                shortTermMax_ = std::max(shortTermMax_, value);
-        }
-    }));
-    for (std::size_t c = 0; c < channels_; ++c)
-        running_.push_back(std::async(std::launch::async, [this, c, count] {
-            std::vector<double>& channel = meters_->channels[c];
-            channel.resize(count);
-            for (std::size_t f = 0; f < count; ++f)
-                channel[f] = measured_[f * channels_ + c];
-            ebur128_add_frames_double(meters_->peaks[c].get(), channel.data(), count);
-        }));
+    std::size_t done = 0;
+    while (done < count) {
+        const std::uint64_t at = from + done;
+        const std::uint64_t tick = (at * 10 / rate_ + 1) * rate_ / 10;
+        const auto piece = std::size_t(std::min<std::uint64_t>(tick - at, count - done));
+        ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
+                                  piece);
+        done += piece;
+        double tenth = 0.0;
+        if (from + done != tick ||
+            ebur128_loudness_window(meters_->programme.get(), 100, &tenth) != EBUR128_SUCCESS)
+            continue;
+        Meters& m = *meters_;
+        m.tenths[m.ticks++ % 30] = energyOf(tenth);
+        const auto meanOfLast = [&](std::size_t n) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i < n; ++i)
+                sum += m.tenths[(m.ticks - 1 - i) % 30];
+            return sum / double(n);
+        };
+        if (m.ticks >= 4)
+            m.momentaryMax = std::max(m.momentaryMax, lufsOf(meanOfLast(4)));
+        if (m.ticks >= 30)
+            m.shortTermMax = std::max(m.shortTermMax, lufsOf(meanOfLast(30)));
+    }
+}
+
+void LoudnessMeter::measurePeaks(std::size_t lane) {
+    const std::size_t c = lane / lanes_, l = lane % lanes_;
+    const std::size_t count = measured_.size() / channels_;
+    const std::size_t first = count * l / lanes_, end = count * (l + 1) / lanes_;
+    if (first == end)
+        return;
+    // The kPrimer samples before the stretch, then the stretch.
+    std::vector<double>& samples = meters_->scratch[lane];
+    samples.clear();
+    const std::vector<double>& before = meters_->before[c];
+    for (std::size_t i = 0; i < kPrimer; ++i) {
+        const std::ptrdiff_t f =
+            std::ptrdiff_t(first) - std::ptrdiff_t(kPrimer) + std::ptrdiff_t(i);
+        samples.push_back(f < 0 ? before[std::size_t(std::ptrdiff_t(kPrimer) + f)]
+                                : measured_[std::size_t(f) * channels_ + c]);
+    }
+    for (std::size_t f = first; f < end; ++f)
+        samples.push_back(measured_[f * channels_ + c]);
+    ebur128_state* meter = meters_->peaks[lane].get();
+    ebur128_add_frames_double(meter, samples.data(), kPrimer);
+    ebur128_add_frames_double(meter, samples.data() + kPrimer, end - first);
+    double truePeak = 0.0, samplePeak = 0.0;
+    ebur128_prev_true_peak(meter, 0, &truePeak);
+    ebur128_prev_sample_peak(meter, 0, &samplePeak);
+    ChannelPeaks& highest = meters_->highest[lane];
+    highest.truePeak = std::max(highest.truePeak, truePeak);
+    highest.samplePeak = std::max(highest.samplePeak, samplePeak);
 }
 
 Loudness LoudnessMeter::finish() {
-    if (!filling_.empty())
-        dispatch();
-    wait();
+    dispatch(); // the last second, begun
+    dispatch(); // and counted
     Loudness result{};
     double value = 0.0;
     result.integrated = ebur128_loudness_global(meters_->programme.get(), &value) == EBUR128_SUCCESS
@@ -223,12 +349,15 @@ Loudness LoudnessMeter::finish() {
                             : -HUGE_VAL;
     result.range =
         ebur128_loudness_range(meters_->programme.get(), &value) == EBUR128_SUCCESS ? value : 0;
-    result.momentaryMax = momentaryMax_;
-    result.shortTermMax = shortTermMax_;
-    for (const Meters::Meter& meter : meters_->peaks) {
+    result.momentaryMax = meters_->momentaryMax;
+    result.shortTermMax = meters_->shortTermMax;
+    for (std::size_t c = 0; c < channels_; ++c) {
         ChannelPeaks peaks;
-        ebur128_true_peak(meter.get(), 0, &peaks.truePeak);
-        ebur128_sample_peak(meter.get(), 0, &peaks.samplePeak);
+        for (std::size_t l = 0; l < lanes_; ++l) {
+            peaks.truePeak = std::max(peaks.truePeak, meters_->highest[c * lanes_ + l].truePeak);
+            peaks.samplePeak =
+                std::max(peaks.samplePeak, meters_->highest[c * lanes_ + l].samplePeak);
+        }
         result.channels.push_back(peaks);
         result.truePeak = std::max(result.truePeak, peaks.truePeak);
         result.samplePeak = std::max(result.samplePeak, peaks.samplePeak);

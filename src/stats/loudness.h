@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,14 +35,18 @@ struct Loudness {
     std::uint64_t nonFinite = 0; // samples that are not finite numbers, measured as silence
 };
 
-// Measures a sound of interleaved frames handed over in blocks of any size. The
-// programme's loudness and each channel's true peak are measured on threads of their
-// own, each second of sound at a time, while the next is read: the figures are those
-// of one meter fed the whole sound.
+// Measures a sound of interleaved frames handed over in blocks of any size, a second of
+// sound at a time, on a crew of threads while the next second is read: one measures the
+// programme's loudness, the others each channel's peaks, each channel's second cut in
+// `lanes` stretches measured at once. A stretch's meter is first fed the samples just
+// before it, which its oversampling filter holds (its peaks then are not taken), so
+// that the figures are those of one meter fed the whole sound.
 class LoudnessMeter {
   public:
+    // `lanes` 0: as many as the cores the process may use leave to each channel.
     // Throws std::invalid_argument for a rate or channel count libebur128 refuses.
-    LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions);
+    LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions,
+                  std::size_t lanes = 0);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -54,14 +57,15 @@ class LoudnessMeter {
 
   private:
     void dispatch();
-    void wait();
+    void measureProgramme();
+    void measurePeaks(std::size_t lane);
 
-    struct Meters; // libebur128's: the programme's, and one a channel for its peaks
+    struct Meters; // libebur128's, and the crew that feeds them
     std::size_t channels_;
     unsigned long rate_;
+    std::size_t lanes_;
     std::unique_ptr<Meters> meters_;
     std::vector<double> filling_, measured_;
-    std::vector<std::future<void>> running_;
-    std::uint64_t frames_ = 0, dispatched_ = 0, nonFinite_ = 0;
-    double momentaryMax_, shortTermMax_;
+    std::size_t filled_ = 0;
+    std::uint64_t dispatched_ = 0, nonFinite_ = 0;
 };

@@ -36,8 +36,9 @@ std::vector<double> tones(const std::vector<Tone>& stretches, int rate, std::siz
 }
 
 Loudness measure(const std::vector<double>& frames, int rate, std::size_t channels,
-                 std::optional<std::uint32_t> mask = std::nullopt, bool dualMono = false) {
-    LoudnessMeter meter(channels, unsigned(rate), bs1770Channels(channels, mask, dualMono));
+                 std::optional<std::uint32_t> mask = std::nullopt, bool dualMono = false,
+                 std::size_t lanes = 0) {
+    LoudnessMeter meter(channels, unsigned(rate), bs1770Channels(channels, mask, dualMono), lanes);
     // In uneven blocks, as files are read.
     for (std::size_t at = 0; at < frames.size() / channels;) {
         const std::size_t count = std::min<std::size_t>(7919, frames.size() / channels - at);
@@ -145,34 +146,38 @@ TEST(Loudness, ChannelsAreWeightedAsBs1770WeighsThem) {
     EXPECT_NEAR(measure(mono, rate, 1, std::nullopt, true).integrated - once, 3.01, 0.01);
 }
 
-// The programme's meter and the channels' peak meters running apart give the figures of
-// one libebur128 meter fed the whole sound, bit for bit; samples that are not finite
-// numbers are measured as silence and counted.
+// The programme's meter and the channels' peak meters running apart, each channel's
+// second in one stretch or cut in several (down to stretches shorter than the samples
+// their meters are primed with), give the figures of one libebur128 meter fed the whole
+// sound, bit for bit; samples that are not finite numbers are measured as silence and
+// counted.
 TEST(Loudness, SplitMetersGiveOneMetersFigures) {
     const int rate = 44100;
     const std::size_t channels = 3;
-    const Samples noise = fixtures::noise(std::size_t(rate) * 7 * channels, 11);
+    const Samples noise = fixtures::noise(std::size_t(rate) * 7 * channels + 3 * 1000, 11);
     std::vector<double> frames(noise.begin(), noise.end());
-    const Loudness split = measure(frames, rate, channels);
+    for (const std::size_t lanes : {1, 5, 400}) {
+        const Loudness split = measure(frames, rate, channels, std::nullopt, false, lanes);
 
-    ebur128_state* one =
-        ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_double(one, frames.data(), frames.size() / channels);
-    double integrated = 0, range = 0;
-    ebur128_loudness_global(one, &integrated);
-    ebur128_loudness_range(one, &range);
-    EXPECT_EQ(split.integrated, integrated);
-    EXPECT_EQ(split.range, range);
-    for (std::size_t c = 0; c < channels; ++c) {
-        double truePeak = 0, samplePeak = 0;
-        ebur128_true_peak(one, unsigned(c), &truePeak);
-        ebur128_sample_peak(one, unsigned(c), &samplePeak);
-        EXPECT_EQ(split.channels[c].truePeak, truePeak) << c;
-        EXPECT_EQ(split.channels[c].samplePeak, samplePeak) << c;
+        ebur128_state* one = ebur128_init(
+            channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_double(one, frames.data(), frames.size() / channels);
+        double integrated = 0, range = 0;
+        ebur128_loudness_global(one, &integrated);
+        ebur128_loudness_range(one, &range);
+        EXPECT_EQ(split.integrated, integrated);
+        EXPECT_EQ(split.range, range);
+        for (std::size_t c = 0; c < channels; ++c) {
+            double truePeak = 0, samplePeak = 0;
+            ebur128_true_peak(one, unsigned(c), &truePeak);
+            ebur128_sample_peak(one, unsigned(c), &samplePeak);
+            EXPECT_EQ(split.channels[c].truePeak, truePeak) << c;
+            EXPECT_EQ(split.channels[c].samplePeak, samplePeak) << c;
+        }
+        ebur128_destroy(&one);
+        EXPECT_EQ(split.frames, frames.size() / channels);
+        EXPECT_EQ(split.nonFinite, 0u);
     }
-    ebur128_destroy(&one);
-    EXPECT_EQ(split.frames, frames.size() / channels);
-    EXPECT_EQ(split.nonFinite, 0u);
 
     std::vector<double> holed = frames, silenced = frames;
     holed[10] = NAN, holed[500] = INFINITY;
