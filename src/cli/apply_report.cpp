@@ -10,6 +10,25 @@
 
 namespace {
 
+// A normalization to a loudness: before, after, the gain and whether the ceiling decided
+// it ("loudness":{...},); nothing for another effect.
+std::string loudnessMember(const std::optional<LoudnessChange>& change) {
+    if (!change)
+        return {};
+    JsonMeasures measures;
+    const std::optional<LoudnessGain>& gain = change->gain;
+    std::string member =
+        "\"loudness\":{" + measures.member("integrated_lufs_before", change->integratedLufs) + "," +
+        measures.member("true_peak_dbtp_before", change->truePeakDbtp) + "," +
+        (gain ? measures.member("integrated_lufs_after", gain->reachedLufs) + "," +
+                    measures.member("true_peak_dbtp_after", gain->truePeakDbtp) + "," +
+                    measures.member("gain_db", gain->db) +
+                    ",\"ceiling_decided\":" + (gain->ceilingDecided ? "true" : "false")
+              : "\"integrated_lufs_after\":null,\"true_peak_dbtp_after\":null,\"gain_db\":null,"
+                "\"ceiling_decided\":false");
+    return member + measures.notFinite() + "},";
+}
+
 std::string jsonLine(const ApplyOutcome& report) {
     const std::optional<SF_INFO>& w = report.written;
     auto count = [&](auto value) { return w ? std::to_string(value) : std::string("null"); };
@@ -22,7 +41,8 @@ std::string jsonLine(const ApplyOutcome& report) {
            ",\"sample_rate\":" + count(w ? w->samplerate : 0) + ",\"container\":" +
            (w ? jsonName(constantName(w->format & SF_FORMAT_TYPEMASK)) : "null") +
            ",\"encoding\":" + (w ? jsonName(constantName(w->format & SF_FORMAT_SUBMASK)) : "null") +
-           ",\"warnings\":[" + warnings + "],\"skipped\":" + (report.skipped ? "true" : "false") +
+           ",\"warnings\":[" + warnings + "]," + loudnessMember(report.loudness) +
+           "\"skipped\":" + (report.skipped ? "true" : "false") +
            ",\"error\":" + (report.failure.empty() ? "null" : jsonString(report.failure)) + "}\n";
 }
 
@@ -35,7 +55,7 @@ bool keptByNoClobber(const CliCommand& command, const std::string& output) {
 }
 
 ApplyOutcome skippedReport(const std::string& input, const std::string& output) {
-    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success};
+    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success, {}};
     report.warnings.push_back("'" + output + "' exists; left as it is (--no-clobber)");
     return report;
 }

@@ -80,7 +80,7 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
 // options.
 CliParse parseArguments(CliCommand command, const std::vector<std::string>& args, std::size_t from,
                         const std::string& verb) {
-    bool optionsEnded = false;
+    bool optionsEnded = false, peakTarget = false;
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -130,6 +130,7 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             return fail("option '" + arg + "' needs a value");
         }
         bool taken = false;
+        peakTarget |= name == "--db";
         std::string error = setCommandOption(command, name, value, taken);
         if (!taken)
             error = setOption(command, name, value);
@@ -148,6 +149,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("--json and an OUT of - would both write to standard output");
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
+    if (command.apply.settings.truePeakCeiling && !command.apply.settings.normalizeLufs)
+        return fail("--true-peak goes with --lufs: it is the ceiling of a loudness's gain");
+    if (peakTarget && command.apply.settings.normalizeLufs)
+        return fail("--db and --lufs are two targets: give one");
     if (command.apply.asWindow && command.apply.encoding)
         return fail("--as-window writes the window's 64-bit floats: it takes no --encoding");
     return {command, {}};

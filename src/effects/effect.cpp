@@ -10,8 +10,10 @@ void EffectOption::set(EffectSettings& settings, double value) const {
         (*number)(settings) = value;
     else if (const auto* whole = std::get_if<Whole>(&field))
         (*whole)(settings) = int(value);
+    else if (const auto* seed = std::get_if<Seed>(&field))
+        (*seed)(settings) = std::uint32_t(value);
     else
-        std::get<Seed>(field)(settings) = std::uint32_t(value);
+        std::get<Optional>(field)(settings) = value;
 }
 
 double EffectOption::defaultValue() const {
@@ -35,12 +37,17 @@ std::string emptyResultWarning(const EffectHandler& effect) {
 Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings, const Samples& in,
                     std::uint64_t maxSamples, const Progress& progress,
                     const StatsSummary* measured) {
-    std::optional<StatsSummary> taken;
-    if (effect.measure == Measure::None)
-        measured = nullptr;
-    else if (!measured)
-        measured = &taken.emplace(summarize(in));
-    const std::unique_ptr<EffectRun> run = effect.start(in.size(), kSampleRate, settings, measured);
+    std::optional<Measured> taken;
+    if (const Measure what = effect.measuring(settings); what == Measure::Loudness) {
+        // The window's sounds are one channel at its rate.
+        LoudnessMeter meter(1, kSampleRate, bs1770Channels(1, std::nullopt, false));
+        meter.add(in.data(), in.size());
+        taken.emplace().loudness = meter.finish();
+    } else if (what != Measure::None) {
+        taken.emplace(measured ? *measured : summarize(in));
+    }
+    const std::unique_ptr<EffectRun> run =
+        effect.start(in.size(), kSampleRate, settings, taken ? &*taken : nullptr);
     if (run->length() > maxSamples)
         throw std::bad_alloc();
     MemorySource sound(in);

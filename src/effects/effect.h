@@ -3,6 +3,7 @@
 #include "base/failures.h"
 #include "base/progress.h"
 #include "base/samples.h"
+#include "stats/loudness.h"
 #include "stats/stats_summary.h"
 
 #include <cstddef>
@@ -43,6 +44,10 @@ struct SnipParams {
 // The parameters of every effect, each starting at the window's starting value.
 struct EffectSettings {
     double normalizeDb = 0.0;
+    // Normalize to an integrated loudness (LUFS) instead of a peak, its gain lowered
+    // where the true peak would pass a ceiling (dBTP); the command line's alone.
+    std::optional<double> normalizeLufs;
+    std::optional<double> truePeakCeiling;
     double amplifyPeak = 0.5;
     EchoParams echo;
     double speedRate = 1.0;
@@ -58,16 +63,17 @@ struct EffectOption {
     using Number = double& (*)(EffectSettings&);
     using Whole = int& (*)(EffectSettings&);
     using Seed = std::optional<std::uint32_t>& (*)(EffectSettings&);
+    using Optional = std::optional<double>& (*)(EffectSettings&); // a number or none
 
     const char* name;        // "--db"
     const char* placeholder; // "D"
     const char* help;
     double min;
     double max;
-    std::variant<Number, Whole, Seed> field;
+    std::variant<Number, Whole, Seed, Optional> field;
 
-    bool integer() const { return field.index() != 0; }
-    bool hasDefault() const { return field.index() != 2; }
+    bool integer() const { return field.index() == 1 || field.index() == 2; }
+    bool hasDefault() const { return field.index() < 2; }
     // Sets the field to a value within the range (a whole number where integer()).
     void set(EffectSettings& settings, double value) const;
     double defaultValue() const;
@@ -120,10 +126,19 @@ class EffectRun {
 // all channels together, so that one gain keeps the channels' balance.
 enum class Measure {
     None,
-    Mean,    // the mean of the run's own channel (the summary's sum and count)
-    Levels,  // the highest and lowest level of all channels
-    Highest, // only the highest level of all channels (a reader may find it faster from the
-             // file's own samples)
+    Mean,     // the mean of the run's own channel (the summary's sum and count)
+    Levels,   // the highest and lowest level of all channels
+    Highest,  // only the highest level of all channels (a reader may find it faster from the
+              // file's own samples)
+    Loudness, // the loudness of all channels together, as BS.1770 weighs them
+};
+
+// What a run is given of the whole sound: the summary its measure asks for, and the
+// loudness where it asks for that.
+struct Measured : StatsSummary {
+    Measured() = default;
+    explicit Measured(const StatsSummary& summary) : StatsSummary(summary) {}
+    std::optional<Loudness> loudness;
 };
 
 // How a run reads its sound, which decides how a file is fed to it.
@@ -152,12 +167,16 @@ std::optional<std::uint64_t> samePlace(std::uint64_t p, std::uint64_t n, std::ui
 struct EffectHandler {
     using Start = std::unique_ptr<EffectRun> (*)(std::uint64_t n, double rate,
                                                  const EffectSettings& settings,
-                                                 const StatsSummary* measured);
+                                                 const Measured* measured);
+    // What the run is given of the whole sound with these settings, where they decide it.
+    using MeasureWith = Measure (*)(const EffectSettings& settings);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
                   Reading reading, Measure measure, Start start, PlaceOf place = samePlace,
-                  bool keepsLevel = false, const char* emptyWhy = nullptr)
+                  bool keepsLevel = false, const char* emptyWhy = nullptr,
+                  MeasureWith measureWith = nullptr)
         : name(name), about(about), options(std::move(options)), reading(reading), measure(measure),
-          start(start), place(place), keepsLevel(keepsLevel), emptyWhy(emptyWhy) {}
+          start(start), place(place), keepsLevel(keepsLevel), emptyWhy(emptyWhy),
+          measureWith(measureWith) {}
 
     const char* name;  // as on the command line
     const char* about; // one line for --help
@@ -174,6 +193,11 @@ struct EffectHandler {
     bool keepsLevel;
     // Why a result of a sound that is not empty can be empty; null where it cannot be.
     const char* emptyWhy;
+    MeasureWith measureWith;
+    // What start() is given of the whole sound with `settings`.
+    Measure measuring(const EffectSettings& settings) const {
+        return measureWith ? measureWith(settings) : measure;
+    }
 };
 
 // What is said of an empty result of a sound that is not empty (Change speed at rate 0,

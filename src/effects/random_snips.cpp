@@ -54,7 +54,7 @@ class SnipsRun : public EffectRun {
 };
 
 std::unique_ptr<EffectRun> start(std::uint64_t n, double, const EffectSettings& settings,
-                                 const StatsSummary*) {
+                                 const Measured*) {
     if (settings.snipSeed)
         return std::make_unique<SnipsRun>(n, settings.snips, seededRandomInt(*settings.snipSeed));
     return std::make_unique<SnipsRun>(n, settings.snips, settings.randomInt);

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "base/exit_status.h"
+#include "effects/loudness_gain.h"
 
 #include <sndfile.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+// A normalization to a loudness: the sound's integrated loudness and true peak as
+// measured, and the gain taken (none for a sound with no loudness, left as it is).
+struct LoudnessChange {
+    double integratedLufs;
+    double truePeakDbtp;
+    std::optional<LoudnessGain> gain;
+};
 
 // What became of one input applied: the result written, kept from before (--no-clobber)
 // or the failure, with the warnings on the way.
@@ -17,6 +26,7 @@ struct ApplyOutcome {
     std::string failure; // "cannot read 'IN': why"; empty when none
     bool skipped = false;
     ExitStatus status = ExitStatus::Success;
+    std::optional<LoudnessChange> loudness; // normalize --lufs
     // Sets the failure ("cannot WHAT 'PATH': WHY") and its status.
     void fail(const char* what, const std::string& path, const std::string& why,
               ExitStatus exitStatus = ExitStatus::Failure);

@@ -12,15 +12,19 @@ std::string modeOf(int channels) {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : "multichannel";
 }
 
-// An option's value as it was set, or none for a seed that was not.
+// An option's value as it was set, or none for one without a default that was not.
 std::optional<std::string> valueOf(const EffectOption& option, const EffectSettings& settings) {
     EffectSettings copy = settings;
     if (const auto* number = std::get_if<EffectOption::Number>(&option.field))
         return shortestNumber((*number)(copy));
     if (const auto* whole = std::get_if<EffectOption::Whole>(&option.field))
         return std::to_string((*whole)(copy));
-    const auto& seed = (*std::get<EffectOption::Seed>(option.field))(copy);
-    return seed ? std::optional<std::string>(std::to_string(*seed)) : std::nullopt;
+    if (const auto* seed = std::get_if<EffectOption::Seed>(&option.field)) {
+        const std::optional<std::uint32_t>& value = (*seed)(copy);
+        return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
+    }
+    const std::optional<double>& value = (*std::get<EffectOption::Optional>(option.field))(copy);
+    return value ? std::optional<std::string>(shortestNumber(*value)) : std::nullopt;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/stream_apply.h"
 
 #include "base/number_text.h"
+#include "effects/loudness_gain.h"
 #include "engine/block_size.h"
 #include "engine/channel_sources.h"
 #include "engine/input_sound.h"
@@ -19,6 +20,8 @@
 #include "sound_file/wav_header.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -44,32 +47,62 @@ wavfx::Failure tooLargeToWrite(const std::string& output, std::uint64_t samples,
            ", more than the " + byteSize(free) + " free there";
 }
 
-// How a sound is measured for an effect: each channel for its own mean, all samples
-// together for the levels of all channels (order does not change a level).
+// How a sound is measured for an effect as it is first read: each channel for its own
+// mean, all samples together for the levels of all channels (order does not change a
+// level). Its loudness is measured in a pass of its own.
 InputSoundOptions::Measuring measuringFor(Measure what) {
     using Measuring = InputSoundOptions::Measuring;
-    return what == Measure::None   ? Measuring::None
-           : what == Measure::Mean ? Measuring::MeanOfEach
-                                   : Measuring::LevelsTogether;
+    return what == Measure::None || what == Measure::Loudness ? Measuring::None
+           : what == Measure::Mean                            ? Measuring::MeanOfEach
+                                                              : Measuring::LevelsTogether;
 }
 
-// What each channel's run is given of the whole sound: its own mean, or the levels of
-// all channels together. `progress` is told how far a pass that reads the file again is.
-std::vector<StatsSummary> measure(Measure what, InputSound& sound,
-                                  const std::function<void(double)>& progress) {
+// The loudness of all channels together, read through once more; at the window's rate
+// for the window's result, whose one channel is its mix.
+Loudness loudnessOf(InputSound& sound, bool asWindow, const std::function<void(double)>& progress) {
+    const std::size_t channels = sound.channels();
+    LoudnessMeter meter(
+        channels, asWindow ? kSampleRate : unsigned(sound.info().samplerate),
+        bs1770Channels(channels, asWindow ? std::nullopt : sound.channelMask(), false));
+    const std::size_t block = blockFramesFor(channels);
+    std::vector<double> frames(block * channels);
+    for (std::uint64_t from = 0; from < sound.frames(); from += block) {
+        const auto count = std::size_t(std::min<std::uint64_t>(block, sound.frames() - from));
+        sound.read(from, frames.data(), count);
+        meter.add(frames.data(), count);
+        if (progress)
+            progress(double(from + count) / double(sound.frames()));
+    }
+    return meter.finish();
+}
+
+// What each channel's run is given of the whole sound: its own mean, the levels of all
+// channels together, or their loudness. `progress` is told how far a pass that reads the
+// file again is.
+std::vector<Measured> measure(Measure what, InputSound& sound, bool asWindow,
+                              const std::function<void(double)>& progress) {
     const std::size_t channels = sound.channels();
     if (what == Measure::None)
         return {};
-    if (what == Measure::Mean)
-        return sound.summaries(progress);
-    StatsSummary levels;
+    if (what == Measure::Loudness) {
+        Measured loudness;
+        loudness.loudness = loudnessOf(sound, asWindow, progress);
+        return std::vector<Measured>(channels, loudness);
+    }
+    if (what == Measure::Mean) {
+        std::vector<Measured> each;
+        for (const StatsSummary& summary : sound.summaries(progress))
+            each.emplace_back(summary);
+        return each;
+    }
+    Measured levels;
     const std::optional<double> highest =
         what == Measure::Highest ? sound.highestOf16BitMono() : std::nullopt;
     if (highest)
         levels.highest = *highest;
     else
-        levels = sound.summaries(progress).front();
-    return std::vector<StatsSummary>(channels, levels);
+        levels = Measured(sound.summaries(progress).front());
+    return std::vector<Measured>(channels, levels);
 }
 
 // One run a channel, or one of all channels' samples interleaved for an effect that makes
@@ -79,7 +112,7 @@ std::vector<StatsSummary> measure(Measure what, InputSound& sound,
 std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
                                                   const EffectSettings& settings,
                                                   const InputSound& sound, double rate,
-                                                  const std::vector<StatsSummary>& measured) {
+                                                  const std::vector<Measured>& measured) {
     std::vector<std::unique_ptr<EffectRun>> runs;
     if (effect.reading == Reading::EachSample) {
         runs.push_back(effect.start(sound.frames() * sound.channels(), rate, settings,
@@ -183,11 +216,25 @@ bool writeBlocks(const std::vector<std::unique_ptr<EffectRun>>& runs, ChannelSou
     return writing;
 }
 
+// What a normalization to a loudness makes of a sound of this loudness.
+LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& settings) {
+    return {loudness.integrated, 20.0 * std::log10(loudness.truePeak),
+            loudnessGain(loudness, *settings.normalizeLufs, settings.truePeakCeiling)};
+}
+
+// A level as a message gives it: one decimal.
+std::string oneDecimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
 // The warnings of a result written: samples that are not finite numbers, cue points and
 // tags the result could not keep, samples clipped to an integer range.
 void resultWarnings(const ApplyRequest& request, const std::string& input,
                     const std::string& output, InputSound& sound, const SF_INFO& format,
                     const ResultMetadata& metadata, const wavfx::Writer& writer,
+                    const std::optional<LoudnessChange>& loudness,
                     std::vector<std::string>& warnings) {
     const EffectHandler& effect = *request.effect;
     if (const std::string w = sound.nonFiniteWarning(input); !w.empty())
@@ -197,7 +244,11 @@ void resultWarnings(const ApplyRequest& request, const std::string& input,
         warnings.push_back(
             outputName + ": the " + groupedNumber(n) + (n == 1 ? " sample" : " samples") +
             " that are not finite numbers " +
-            (effect.measure != Measure::None ? "were left out of the levels and " : "") +
+            (effect.measuring(request.settings) == Measure::Loudness
+                 ? "were measured as silence and "
+             : effect.measuring(request.settings) != Measure::None
+                 ? "were left out of the levels and "
+                 : "") +
             (wavfx::sampleCodingOf(format.format).kind == wavfx::SampleCoding::Kind::Integer
                  ? "became 0 (NaN) or the range's ends (infinities)"
                  : "were kept as they are"));
@@ -209,6 +260,16 @@ void resultWarnings(const ApplyRequest& request, const std::string& input,
     if (const std::string lost = wavfx::leftOutIn(format.format, metadata.metadata); !lost.empty())
         warnings.push_back(outputName + ": left out " + lost + ", which " +
                            constantName(format.format & SF_FORMAT_TYPEMASK) + " does not keep");
+    if (loudness && !loudness->gain)
+        warnings.push_back(input + ": it has no integrated loudness (it is silent, or shorter "
+                                   "than 400 ms): its samples were left as they are");
+    if (loudness && loudness->gain && loudness->gain->ceilingDecided)
+        warnings.push_back(outputName + ": reached " + oneDecimal(loudness->gain->reachedLufs) +
+                           " LUFS, not " + shortestNumber(*request.settings.normalizeLufs) +
+                           ": its true peak would have been " +
+                           oneDecimal(loudness->truePeakDbtp + *request.settings.normalizeLufs -
+                                      loudness->integratedLufs) +
+                           " dBTP, above " + shortestNumber(*request.settings.truePeakCeiling));
     if (writer.clipped() > 0)
         warnings.push_back(outputName + ": " + groupedNumber(writer.clipped()) +
                            (writer.clipped() == 1 ? " sample" : " samples") + " clipped to the " +
@@ -222,7 +283,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                                       const std::string& output, const ApplyWatch& watch,
                                       bool takeTheCount) {
     const EffectHandler& effect = *request.effect;
-    ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success};
+    const Measure what = effect.measuring(request.settings);
+    ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success, {}};
     if (const std::string refusal = outputNameRefusal(request, output); !refusal.empty()) {
         report.fail("write", output, refusal, ExitStatus::Usage);
         return report;
@@ -234,8 +296,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
         // those of the finite samples, but for the window's result, which keeps the
         // window's arithmetic.
         InputSound sound(input, report.warnings,
-                         {!request.asWindow, measuringFor(effect.measure), !request.asWindow,
-                          effect.reading, takeTheCount});
+                         {!request.asWindow, measuringFor(what), !request.asWindow, effect.reading,
+                          takeTheCount});
         countTaken = sound.countTaken();
         const wavfx::Made<ResultFormat> chosen = resultFormat(request, sound, output);
         if (!chosen.failure.empty()) {
@@ -249,13 +311,16 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             if (watch.progress)
                 watch.progress(measuredInAPass ? 0.5 + part / 2 : part);
         };
+        const std::vector<Measured> measured =
+            measure(what, sound, request.asWindow, [&](double part) {
+                measuredInAPass = true;
+                if (watch.progress)
+                    watch.progress(part / 2);
+            });
         const std::vector<std::unique_ptr<EffectRun>> runs =
-            startRuns(effect, request.settings, sound, double(format.samplerate),
-                      measure(effect.measure, sound, [&](double part) {
-                          measuredInAPass = true;
-                          if (watch.progress)
-                              watch.progress(part / 2);
-                      }));
+            startRuns(effect, request.settings, sound, double(format.samplerate), measured);
+        if (what == Measure::Loudness)
+            report.loudness = loudnessChange(*measured[0].loudness, request.settings);
         const std::size_t channels = sound.channels();
         // In frames: a run of all channels as one counts their samples.
         const bool asOne = runs.size() == 1 && channels > 1;
@@ -290,7 +355,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             report.fail("write", output, error);
             return report;
         }
-        resultWarnings(request, input, output, sound, format, metadata, *writer, report.warnings);
+        resultWarnings(request, input, output, sound, format, metadata, *writer, report.loudness,
+                       report.warnings);
         format.channels = int(channels);
         format.frames = sf_count_t(length);
         report.written = format;

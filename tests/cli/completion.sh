@@ -58,7 +58,7 @@ effects=0
 while read -r effect; do
     effects=$((effects + 1))
     expect "$effect " apply "$effect"
-    own=$(sed -n "/^      $effect /,/^      [a-z]/p" <<<"$help" | { grep -o '^        \[\?--[a-z]*' || true; } | tr -d ' [')
+    own=$(sed -n "/^      $effect /,/^      [a-z]/p" <<<"$help" | { grep -o '^        \[\?--[a-z-]*' || true; } | tr -d ' [')
     want=$(printf '%s\n' $apply_own $shared $own -- | sort -u | tr '\n' ' ')
     got=$(complete_line apply "$effect" -)
     [[ $got == "$want" ]] || { echo "options of $effect: completed '$got', --help lists '$want'" >&2; exit 1; }

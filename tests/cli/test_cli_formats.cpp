@@ -69,9 +69,9 @@ std::vector<Samples> expectedChannels(const EffectHandler& effect, const EffectS
     std::vector<Samples> result;
     for (int c = 0; c < channels; ++c) {
         const Samples x = channelOf(frames, channels, c);
-        StatsSummary measured = all;
+        Measured measured(all);
         if (effect.measure == Measure::Mean)
-            measured = summarize(x);
+            measured = Measured(summarize(x));
         const auto run = effect.start(x.size(), rate, settings, &measured);
         MemorySource source(x);
         Samples y(std::size_t(run->length()));

@@ -1,3 +1,6 @@
+#include "effects/effects.h"
+#include "sound_file/loading.h"
+
 #include "cli_runner.h"
 #include "fixtures.h"
 
@@ -149,6 +152,115 @@ TEST_F(CliLoudness, WhatCannotBeMeasuredIsSaid) {
                          ": the 2 samples that are not finite numbers were measured as "
                          "silence\n");
     EXPECT_FALSE(h.out.contains("inf") || h.out.contains("nan")) << h.out.toStdString();
+}
+
+// Noise of about -27 LUFS, its true peak near -26 dBTP.
+std::vector<double> quietNoise(std::size_t channels, int rate, double seconds) {
+    const Samples noise = fixtures::noise(std::size_t(seconds * rate) * channels, 3);
+    std::vector<double> frames(noise.begin(), noise.end());
+    for (double& x : frames)
+        x *= 0.05;
+    return frames;
+}
+
+double measuredLufs(const std::string& path) {
+    const Outcome r = cli({"loudness", "--json", QString::fromStdString(path)});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    return jsonOf(r)["integrated_lufs"].toDouble();
+}
+
+// normalize --lufs: one gain, and the result, measured again, within 0.05 LU of what was
+// asked, in float and 24-bit results, WAV and FLAC, keeping the input's rate, channels
+// and encoding; the JSON line tells the loudness before and after and the gain.
+TEST_F(CliLoudness, NormalizeToALoudnessReachesIt) {
+    const struct {
+        const char* name;
+        int format;
+    } inputs[] = {{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+                  {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+                  {"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24}};
+    const std::vector<double> frames = quietNoise(2, 48000, 8);
+    for (const auto& input : inputs) {
+        const std::string in = dir_.file(input.name),
+                          out = dir_.file(std::string("out-") + input.name);
+        ASSERT_TRUE(fixtures::writeSound(in, input.format, 2, 48000, frames));
+        const double before = measuredLufs(in);
+        for (const double target : {-16.0, -23.0}) {
+            SCOPED_TRACE(std::string(input.name) + " to " + std::to_string(target));
+            const Outcome r =
+                cli({"apply", "normalize", "--lufs", QString::number(target), "--json",
+                     QString::fromStdString(in), QString::fromStdString(out)});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            EXPECT_EQ(r.err, "");
+            EXPECT_NEAR(measuredLufs(out), target, 0.05);
+            const QJsonObject line = jsonOf(r), l = line["loudness"].toObject();
+            EXPECT_EQ(line["encoding"].toString(),
+                      (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? "FLOAT" : "PCM_24");
+            EXPECT_EQ(line["sample_rate"].toInt(), 48000);
+            EXPECT_NEAR(l["integrated_lufs_before"].toDouble(), before, 1e-9);
+            EXPECT_EQ(l["integrated_lufs_after"].toDouble(), target);
+            EXPECT_NEAR(l["gain_db"].toDouble(), target - before, 1e-9);
+            EXPECT_FALSE(l["ceiling_decided"].toBool());
+        }
+    }
+}
+
+// With --true-peak, a gain that would take the true peak above the ceiling is lowered to
+// meet it, and one warning says what was reached instead; the window's arithmetic
+// (--as-window) gives the bits of the effect on the samples in memory.
+TEST_F(CliLoudness, ATruePeakCeilingLowersTheGain) {
+    const std::string in = dir_.file("in.wav"), out = dir_.file("out.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 44100,
+                                     quietNoise(2, 44100, 6)));
+    const Outcome r = cli({"apply", "normalize", "--lufs", "-1", "--true-peak", "-3", "--json",
+                           QString::fromStdString(in), QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject l = jsonOf(r)["loudness"].toObject();
+    EXPECT_TRUE(l["ceiling_decided"].toBool());
+    EXPECT_NEAR(l["true_peak_dbtp_after"].toDouble(), -3, 1e-9);
+    const double reached = l["integrated_lufs_after"].toDouble();
+    EXPECT_LT(reached, -1);
+    EXPECT_NEAR(measuredLufs(out), reached, 0.05);
+    const QJsonObject again = jsonOf(cli({"loudness", "--json", QString::fromStdString(out)}));
+    EXPECT_NEAR(again["true_peak_dbtp"].toDouble(), -3, 0.01);
+    char text[64];
+    std::snprintf(text, sizeof text, "reached %.1f LUFS, not -1: its true peak would have been",
+                  reached);
+    EXPECT_TRUE(r.err.contains(text)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith(" dBTP, above -3\n")) << r.err.toStdString();
+
+    const std::string window = dir_.file("window.wav");
+    ASSERT_EQ(cli({"apply", "normalize", "--lufs", "-20", "--as-window", QString::fromStdString(in),
+                   QString::fromStdString(window)})
+                  .status,
+              0);
+    EffectSettings settings;
+    settings.normalizeLufs = -20;
+    const Samples expected = applyEffect(normalizeEffect, settings, wavfx::loadSound(in).samples);
+    EXPECT_EQ(fixtures::values(wavfx::loadSound(window).samples), fixtures::values(expected));
+}
+
+// Options that ask for two targets, or a ceiling without a loudness, are usage errors; a
+// silent sound has no loudness to bring anywhere and is left as it is, and said so.
+TEST_F(CliLoudness, NormalizeToALoudnessRefusesWhatItCannotDo) {
+    const std::string in = dir_.file("silent.wav"), out = dir_.file("out.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(44100, 0.0)));
+    for (const QStringList& options :
+         {QStringList{"--true-peak", "-1"}, QStringList{"--db", "-1", "--lufs", "-16"},
+          QStringList{"--lufs", "-80"}}) {
+        const Outcome r = cli(QStringList{"apply", "normalize"} + options +
+                              QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+        EXPECT_EQ(r.status, 2) << options.join(' ').toStdString();
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    const Outcome r = cli({"apply", "normalize", "--lufs", "-16", QString::fromStdString(in),
+                           QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, "wavfx-cli: warning: " + QString::fromStdString(in) +
+                         ": it has no integrated loudness (it is silent, or shorter than 400 "
+                         "ms): its samples were left as they are\n");
+    EXPECT_EQ(fixtures::bytesOf(out), fixtures::bytesOf(in));
 }
 
 } // namespace

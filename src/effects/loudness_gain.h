@@ -1,0 +1,19 @@
+#pragma once
+
+#include "stats/loudness.h"
+
+#include <optional>
+
+// The one gain of a loudness normalization: the one that brings a sound's integrated
+// loudness to a target, lowered where the true peak would pass a ceiling. Never a limiter,
+// never more than one gain.
+struct LoudnessGain {
+    double db;           // the gain, in dB
+    bool ceilingDecided; // lowered to keep the true peak at the ceiling
+    double reachedLufs;  // the integrated loudness the gain gives
+    double truePeakDbtp; // and the true peak
+};
+
+// None for a sound with no integrated loudness (silence, or shorter than 400 ms).
+std::optional<LoudnessGain> loudnessGain(const Loudness& loudness, double targetLufs,
+                                         std::optional<double> ceilingDbtp);
