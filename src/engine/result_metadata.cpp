@@ -2,9 +2,14 @@
 
 #include "base/number_text.h"
 
+#include "formats/containers.h"
 #include "formats/sample_coding.h"
+#include "metadata/tag_names.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +32,26 @@ std::optional<std::string> valueOf(const EffectOption& option, const EffectSetti
     return value ? std::optional<std::string>(shortestNumber(*value)) : std::nullopt;
 }
 
+// A track's level tag written with the result's level; none for another tag (an album's
+// level, which one track does not tell).
+std::optional<std::string> trackLevelTag(const std::string& name, const ResultLevel& level) {
+    char text[32];
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (upper == "REPLAYGAIN_TRACK_GAIN")
+        std::snprintf(text, sizeof text, "%.2f dB", -18.0 - level.integratedLufs);
+    else if (upper == "REPLAYGAIN_TRACK_PEAK")
+        std::snprintf(text, sizeof text, "%.6f", level.samplePeak);
+    else if (upper == "R128_TRACK_GAIN")
+        std::snprintf(
+            text, sizeof text, "%ld",
+            std::lround(std::clamp(256.0 * (-23.0 - level.integratedLufs), -32768.0, 32767.0)));
+    else
+        return std::nullopt;
+    return std::string(text);
+}
+
 } // namespace
 
 std::string codingHistoryLine(const EffectHandler& effect, const EffectSettings& settings,
@@ -42,12 +67,18 @@ std::string codingHistoryLine(const EffectHandler& effect, const EffectSettings&
 
 ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
                               const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
-                              const SF_INFO& format) {
+                              const SF_INFO& format, const std::optional<ResultLevel>& level) {
     ResultMetadata result;
     wavfx::Metadata& out = result.metadata;
-    for (const wavfx::Tag& tag : input.tags)
+    const bool comments =
+        wavfx::containerOf(format.format).metadata.tags == wavfx::MetadataRoom::Tags::Any;
+    for (const wavfx::Tag& tag : input.tags) {
         if (effect.keepsLevel || !wavfx::describesLevel(tag.name))
             out.tags.push_back(tag);
+        else if (level && comments)
+            if (std::optional<std::string> value = trackLevelTag(tag.name, *level))
+                out.tags.push_back({tag.name, *value});
+    }
     out.broadcast = input.broadcast;
     if (input.id3)
         out.id3 = effect.keepsLevel ? *input.id3 : input.id3->withoutLevel();

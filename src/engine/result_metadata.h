@@ -14,15 +14,25 @@ struct ResultMetadata {
     std::size_t cuesWithoutPlace = 0; // cue points the effect gives no one place
 };
 
+// The level of a result where it is known (a normalization to a loudness gives it).
+struct ResultLevel {
+    double integratedLufs;
+    double samplePeak; // linear
+};
+
 // The metadata of `effect`'s result of m frames, in `format`, of a sound of n frames
 // that said `input`:
 // - cue points moved where the effect puts their moment (see EffectHandler::place);
 // - tags of the level (ReplayGain, R128) and a Broadcast WAV chunk's loudness dropped,
-//   but for an effect that keeps the level;
+//   but for an effect that keeps the level; where the result's `level` is known and
+//   the container's tags are Vorbis comments (FLAC, Ogg), its track's tags are written
+//   anew with it instead (REPLAYGAIN_TRACK_GAIN against -18 LUFS, REPLAYGAIN_TRACK_PEAK,
+//   R128_TRACK_GAIN against -23 LUFS in Q7.8);
 // - a line for the processing added to a Broadcast WAV coding history.
 ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
                               const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
-                              const SF_INFO& format);
+                              const SF_INFO& format,
+                              const std::optional<ResultLevel>& level = std::nullopt);
 
 // The coding-history line of the processing, as EBU R 98 has it:
 // "A=PCM,F=48000,W=24,M=stereo,T=wavfx-cli amplify --peak 0.5".

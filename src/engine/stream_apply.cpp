@@ -222,6 +222,15 @@ LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& se
             loudnessGain(loudness, *settings.normalizeLufs, settings.truePeakCeiling)};
 }
 
+// The result's level where a normalization to a loudness gives it.
+std::optional<ResultLevel> levelAfter(const std::optional<LoudnessChange>& change,
+                                      const std::vector<Measured>& measured) {
+    if (!change || !change->gain)
+        return std::nullopt;
+    return ResultLevel{change->gain->reachedLufs,
+                       measured[0].loudness->samplePeak * std::pow(10.0, change->gain->db / 20.0)};
+}
+
 // A level as a message gives it: one decimal.
 std::string oneDecimal(double value) {
     char text[32];
@@ -338,9 +347,10 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
 
         // The window's result keeps nothing but its samples.
         const ResultMetadata metadata =
-            request.asWindow ? ResultMetadata{}
-                             : resultMetadata(sound.metadata(), effect, request.settings,
-                                              sound.frames(), length, format);
+            request.asWindow
+                ? ResultMetadata{}
+                : resultMetadata(sound.metadata(), effect, request.settings, sound.frames(), length,
+                                 format, levelAfter(report.loudness, measured));
         ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
         const std::unique_ptr<wavfx::Writer> writer =
             wavfx::openWriter(output, format, length, watch.partialFile,

@@ -1,5 +1,6 @@
 #include "effects/effects.h"
 #include "sound_file/loading.h"
+#include "sound_file/saving.h"
 
 #include "cli_runner.h"
 #include "fixtures.h"
@@ -261,6 +262,46 @@ TEST_F(CliLoudness, NormalizeToALoudnessRefusesWhatItCannotDo) {
                          ": it has no integrated loudness (it is silent, or shorter than 400 "
                          "ms): its samples were left as they are\n");
     EXPECT_EQ(fixtures::bytesOf(out), fixtures::bytesOf(in));
+}
+
+// The level tags a loudness's gain makes false: a FLAC result's track tags are written
+// anew with what the gain reached (ReplayGain against -18 LUFS), its album's dropped; a
+// WAV result, which has no convention for them, drops them as any other gain does.
+TEST_F(CliLoudness, NormalizeRewritesTheTrackLevelTagsOfComments) {
+    const std::string in = dir_.file("tagged.flac");
+    SF_INFO info{};
+    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+    info.channels = 2;
+    info.samplerate = 48000;
+    const std::vector<double> frames = quietNoise(2, 48000, 5);
+    wavfx::Metadata metadata;
+    metadata.tags = {{"TITLE", "take 3"},
+                     {"REPLAYGAIN_TRACK_GAIN", "+9.02 dB"},
+                     {"replaygain_track_peak", "0.051"},
+                     {"REPLAYGAIN_ALBUM_GAIN", "+8.50 dB"}};
+    const std::unique_ptr<wavfx::Writer> writer = wavfx::openWriter(
+        in, info, frames.size() / 2, {}, wavfx::Existing::Replace, false, std::nullopt, metadata);
+    ASSERT_TRUE(writer->write(frames.data(), frames.size() / 2));
+    ASSERT_EQ(writer->commit(), "");
+
+    const std::string flac = dir_.file("out.flac"), wav = dir_.file("out.wav");
+    for (const std::string& out : {flac, wav})
+        ASSERT_EQ(cli({"apply", "normalize", "--lufs", "-16", QString::fromStdString(in),
+                       QString::fromStdString(out)})
+                      .status,
+                  0);
+    const QString tags = cli({"info", QString::fromStdString(flac)}).out;
+    EXPECT_TRUE(tags.contains("tag TITLE: take 3\n")) << tags.toStdString();
+    EXPECT_TRUE(tags.contains("tag REPLAYGAIN_TRACK_GAIN: -2.00 dB\n")) << tags.toStdString();
+    const QJsonObject after = jsonOf(cli({"loudness", "--json", QString::fromStdString(flac)}));
+    char peak[32];
+    std::snprintf(peak, sizeof peak, "%.6f",
+                  std::pow(10.0, after["sample_peak_dbfs"].toDouble() / 20));
+    EXPECT_TRUE(tags.contains(QString("tag replaygain_track_peak: ") + peak + "\n"))
+        << tags.toStdString() << peak;
+    EXPECT_FALSE(tags.contains("ALBUM")) << tags.toStdString();
+    const QString wavTags = cli({"info", QString::fromStdString(wav)}).out;
+    EXPECT_FALSE(wavTags.contains("REPLAYGAIN")) << wavTags.toStdString();
 }
 
 } // namespace
