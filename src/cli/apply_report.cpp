@@ -6,6 +6,8 @@
 
 #include "base/file_io.h"
 
+#include <cmath>
+
 #include <sys/stat.h>
 
 namespace {
@@ -20,12 +22,19 @@ std::string loudnessMember(const std::optional<LoudnessChange>& change) {
     std::string member =
         "\"loudness\":{" + measures.member("integrated_lufs_before", change->integratedLufs) + "," +
         measures.member("true_peak_dbtp_before", change->truePeakDbtp) + "," +
-        (gain ? measures.member("integrated_lufs_after", gain->reachedLufs) + "," +
-                    measures.member("true_peak_dbtp_after", gain->truePeakDbtp) + "," +
+        (gain ? measures.member("integrated_lufs_after", change->integratedLufs + gain->db) + "," +
+                    measures.member("true_peak_dbtp_after", change->truePeakDbtp + gain->db) + "," +
                     measures.member("gain_db", gain->db) +
                     ",\"ceiling_decided\":" + (gain->ceilingDecided ? "true" : "false")
               : "\"integrated_lufs_after\":null,\"true_peak_dbtp_after\":null,\"gain_db\":null,"
                 "\"ceiling_decided\":false");
+    if (change->album)
+        member += "," + measures.member("album_lufs_before", change->album->integrated) + "," +
+                  measures.member("album_true_peak_dbtp_before",
+                                  20.0 * std::log10(change->album->truePeak)) +
+                  "," +
+                  measures.member("album_lufs_after",
+                                  gain ? gain->reachedLufs : change->album->integrated);
     return member + measures.notFinite() + "},";
 }
 

@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include "engine/album_level.h"
+
 #include "cli/apply_report.h"
 #include "cli/batch_jobs.h"
 #include "cli/batch_plan.h"
@@ -29,7 +31,8 @@ std::string progressText(const CliCommand& command, std::size_t done,
 
 } // namespace
 
-ExitStatus applyBatch(const CliCommand& command, std::ostream& out, std::ostream& err) {
+ExitStatus applyBatch(const CliCommand& asked, std::ostream& out, std::ostream& err) {
+    CliCommand command = asked;
     const std::vector<std::string> outputs = batchOutputs(command);
     if (const std::string error = planError(command, outputs); !error.empty()) {
         failure(err, error);
@@ -45,6 +48,16 @@ ExitStatus applyBatch(const CliCommand& command, std::ostream& out, std::ostream
 
     const std::size_t jobs = jobsWithinDescriptorLimit(std::min<std::size_t>(
         command.jobs ? command.jobs : std::size_t(wavfx::usableCores()), command.inputs.size()));
+    // An album's gain is known once every input is measured, before any is written.
+    if (command.album) {
+        const wavfx::Made<ProgrammeLevel> album =
+            albumLevel(command.inputs, command.apply.asWindow, unsigned(jobs));
+        if (!album.failure.empty()) {
+            failure(err, album.failure + " (--album measures every input first)");
+            return ExitStatus::Failure;
+        }
+        command.apply.settings.album = album.value;
+    }
     ProgressLine line(command.quiet);
     std::vector<Job> running;
     // Each input ends done, skipped or failed; `ended` counts them all.

@@ -111,6 +111,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.dualMono = true;
             continue;
         }
+        if (arg == "--album" && command.kind == CliCommand::Kind::Apply) {
+            command.album = true;
+            continue;
+        }
         if (arg == "--sync" && command.kind == CliCommand::Kind::Apply) {
             command.apply.sync = true;
             continue;
@@ -151,6 +155,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("-j goes with --out-dir");
     if (command.apply.settings.truePeakCeiling && !command.apply.settings.normalizeLufs)
         return fail("--true-peak goes with --lufs: it is the ceiling of a loudness's gain");
+    if (command.album && !command.apply.settings.normalizeLufs)
+        return fail("--album goes with normalize --lufs: it gives every input the album's gain");
+    if (command.album && std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)
+        return fail("--album reads each input twice: standard input cannot be one of them");
     if (peakTarget && command.apply.settings.normalizeLufs)
         return fail("--db and --lufs are two targets: give one");
     if (command.apply.asWindow && command.apply.encoding)

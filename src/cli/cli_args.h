@@ -10,9 +10,10 @@
 struct CliCommand {
     enum class Kind { Help, Version, EffectTable, FormatTable, Info, Stats, Loudness, Apply };
     Kind kind = Kind::Help;
-    bool json = false;               // JSON Lines: a report, or a line a file applied
-    bool quiet = false;              // no progress line, no warnings
-    bool dualMono = false;           // loudness: one channel counts as the two of a mono programme
+    bool json = false;     // JSON Lines: a report, or a line a file applied
+    bool quiet = false;    // no progress line, no warnings
+    bool album = false;    // apply normalize --lufs: one gain for all inputs, as one album
+    bool dualMono = false; // loudness: one channel counts as the two of a mono programme
     std::vector<std::string> inputs; // one or more
     std::string output;              // apply IN OUT
     std::string outDir;              // apply --out-dir DIR IN...

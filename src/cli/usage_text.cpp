@@ -52,6 +52,8 @@ std::string cliUsage() {
     --sync              flush a result to disk before it replaces a file (done
                         anyway where it replaces IN itself)
     --json              one JSON object a file done, skipped or failed
+    --album             normalize to a loudness: every IN gets the one gain
+                        that brings them all, as one album, to it
     --encoding E        )";
     usage += wavfx::encodingWords(", ") + " instead of IN's\n";
     usage += R"(    --as-window         the window's result: the mean of the channels, at

@@ -48,6 +48,8 @@ struct EffectSettings {
     // where the true peak would pass a ceiling (dBTP); the command line's alone.
     std::optional<double> normalizeLufs;
     std::optional<double> truePeakCeiling;
+    // An album's level, which every sound of the album is given the gain of (--album).
+    std::optional<ProgrammeLevel> album;
     double amplifyPeak = 0.5;
     EchoParams echo;
     double speedRate = 1.0;

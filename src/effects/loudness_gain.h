@@ -10,10 +10,10 @@
 struct LoudnessGain {
     double db;           // the gain, in dB
     bool ceilingDecided; // lowered to keep the true peak at the ceiling
-    double reachedLufs;  // the integrated loudness the gain gives
-    double truePeakDbtp; // and the true peak
+    double reachedLufs;  // the integrated loudness the gain gives the level it started from
+    double truePeakDbtp; // and its true peak
 };
 
 // None for a sound with no integrated loudness (silence, or shorter than 400 ms).
-std::optional<LoudnessGain> loudnessGain(const Loudness& loudness, double targetLufs,
+std::optional<LoudnessGain> loudnessGain(const ProgrammeLevel& level, double targetLufs,
                                          std::optional<double> ceilingDbtp);

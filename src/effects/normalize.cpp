@@ -18,7 +18,8 @@ std::optional<double> gainFor(double peakDb, double targetDb) {
 
 std::optional<double> loudnessGainFor(const Loudness& loudness, const EffectSettings& s) {
     const std::optional<LoudnessGain> gain =
-        loudnessGain(loudness, *s.normalizeLufs, s.truePeakCeiling);
+        loudnessGain(s.album ? *s.album : ProgrammeLevel{loudness.integrated, loudness.truePeak},
+                     *s.normalizeLufs, s.truePeakCeiling);
     if (!gain)
         return std::nullopt;
     return std::pow(10.0, gain->db / 20.0);

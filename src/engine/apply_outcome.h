@@ -15,6 +15,7 @@ struct LoudnessChange {
     double integratedLufs;
     double truePeakDbtp;
     std::optional<LoudnessGain> gain;
+    std::optional<ProgrammeLevel> album; // the album's level, which decided the gain
 };
 
 // What became of one input applied: the result written, kept from before (--no-clobber)

@@ -218,8 +218,11 @@ bool writeBlocks(const std::vector<std::unique_ptr<EffectRun>>& runs, ChannelSou
 
 // What a normalization to a loudness makes of a sound of this loudness.
 LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& settings) {
+    const ProgrammeLevel own{loudness.integrated, loudness.truePeak};
     return {loudness.integrated, 20.0 * std::log10(loudness.truePeak),
-            loudnessGain(loudness, *settings.normalizeLufs, settings.truePeakCeiling)};
+            loudnessGain(settings.album ? *settings.album : own, *settings.normalizeLufs,
+                         settings.truePeakCeiling),
+            settings.album};
 }
 
 // The result's level where a normalization to a loudness gives it.
@@ -227,7 +230,7 @@ std::optional<ResultLevel> levelAfter(const std::optional<LoudnessChange>& chang
                                       const std::vector<Measured>& measured) {
     if (!change || !change->gain)
         return std::nullopt;
-    return ResultLevel{change->gain->reachedLufs,
+    return ResultLevel{change->integratedLufs + change->gain->db,
                        measured[0].loudness->samplePeak * std::pow(10.0, change->gain->db / 20.0)};
 }
 
@@ -272,13 +275,21 @@ void resultWarnings(const ApplyRequest& request, const std::string& input,
     if (loudness && !loudness->gain)
         warnings.push_back(input + ": it has no integrated loudness (it is silent, or shorter "
                                    "than 400 ms): its samples were left as they are");
-    if (loudness && loudness->gain && loudness->gain->ceilingDecided)
-        warnings.push_back(outputName + ": reached " + oneDecimal(loudness->gain->reachedLufs) +
-                           " LUFS, not " + shortestNumber(*request.settings.normalizeLufs) +
-                           ": its true peak would have been " +
-                           oneDecimal(loudness->truePeakDbtp + *request.settings.normalizeLufs -
-                                      loudness->integratedLufs) +
-                           " dBTP, above " + shortestNumber(*request.settings.truePeakCeiling));
+    if (loudness && loudness->gain && loudness->gain->ceilingDecided) {
+        // What the gain to the target would have made of the level it started from.
+        const double target = *request.settings.normalizeLufs;
+        const double wouldBe = loudness->album
+                                   ? 20.0 * std::log10(loudness->album->truePeak) + target -
+                                         loudness->album->integrated
+                                   : loudness->truePeakDbtp + target - loudness->integratedLufs;
+        warnings.push_back(outputName + (loudness->album ? ": the album reached " : ": reached ") +
+                           oneDecimal(loudness->gain->reachedLufs) + " LUFS, not " +
+                           shortestNumber(target) +
+                           (loudness->album ? ": its true peak would have been "
+                                            : ": its true peak would have been ") +
+                           oneDecimal(wouldBe) + " dBTP, above " +
+                           shortestNumber(*request.settings.truePeakCeiling));
+    }
     if (writer.clipped() > 0)
         warnings.push_back(outputName + ": " + groupedNumber(writer.clipped()) +
                            (writer.clipped() == 1 ? " sample" : " samples") + " clipped to the " +

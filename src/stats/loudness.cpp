@@ -188,6 +188,25 @@ class Crew {
 
 } // namespace
 
+double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies) {
+    const double absolute = energyOf(-70.0);
+    double sum = 0.0;
+    std::uint64_t count = 0;
+    for (const std::vector<double>* blocks : blockEnergies)
+        for (const double e : *blocks)
+            if (e >= absolute)
+                sum += e, ++count;
+    if (count == 0)
+        return -HUGE_VAL;
+    const double relative = sum / double(count) * std::pow(10.0, -10.0 / 10);
+    sum = 0.0, count = 0;
+    for (const std::vector<double>* blocks : blockEnergies)
+        for (const double e : *blocks)
+            if (e >= relative)
+                sum += e, ++count;
+    return count == 0 ? -HUGE_VAL : lufsOf(sum / double(count));
+}
+
 struct LoudnessMeter::Meters {
     struct Free {
         void operator()(ebur128_state* meter) const { ebur128_destroy(&meter); }
@@ -199,6 +218,7 @@ struct LoudnessMeter::Meters {
     std::vector<double> tenths;
     std::uint64_t ticks = 0;
     double momentaryMax = -HUGE_VAL, shortTermMax = -HUGE_VAL;
+    std::vector<double> blocks; // the 400 ms blocks' energies, where they are kept
     // Channel c's lane l: peaks_[c * lanes + l], with its samples and its highest peaks.
     std::vector<Meter> peaks;
     std::vector<std::vector<double>> scratch;
@@ -209,10 +229,10 @@ struct LoudnessMeter::Meters {
 };
 
 LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
-                             const std::vector<int>& positions, std::size_t lanes)
+                             const std::vector<int>& positions, std::size_t lanes, bool keepBlocks)
     : channels_(channels), rate_(rate),
       lanes_(lanes ? lanes : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
-      meters_(std::make_unique<Meters>()) {
+      keepBlocks_(keepBlocks), meters_(std::make_unique<Meters>()) {
     const std::invalid_argument refused("libebur128 cannot measure " + std::to_string(channels) +
                                         " channels at " + std::to_string(rate) + " Hz");
     meters_->programme.reset(
@@ -303,8 +323,12 @@ void LoudnessMeter::measureProgramme() {
                 sum += m.tenths[(m.ticks - 1 - i) % 30];
             return sum / double(n);
         };
-        if (m.ticks >= 4)
-            m.momentaryMax = std::max(m.momentaryMax, lufsOf(meanOfLast(4)));
+        if (m.ticks >= 4) {
+            const double block = meanOfLast(4);
+            m.momentaryMax = std::max(m.momentaryMax, lufsOf(block));
+            if (keepBlocks_)
+                m.blocks.push_back(block);
+        }
         if (m.ticks >= 30)
             m.shortTermMax = std::max(m.shortTermMax, lufsOf(meanOfLast(30)));
     }
@@ -364,5 +388,6 @@ Loudness LoudnessMeter::finish() {
     }
     result.frames = dispatched_;
     result.nonFinite = nonFinite_;
+    result.blockEnergies = std::move(meters_->blocks);
     return result;
 }

@@ -33,7 +33,21 @@ struct Loudness {
     std::vector<ChannelPeaks> channels;
     std::uint64_t frames = 0;
     std::uint64_t nonFinite = 0; // samples that are not finite numbers, measured as silence
+    // The mean weighted energy of each 400 ms block, a block every 100 ms, as libebur128
+    // measures them; kept only when the meter is asked to (an album's loudness).
+    std::vector<double> blockEnergies;
 };
+
+// The level a loudness normalization starts from: a sound's, or an album's.
+struct ProgrammeLevel {
+    double integrated; // LUFS
+    double truePeak;   // linear
+};
+
+// The integrated loudness of several sounds as one programme, from their blocks:
+// BS.1770's gates (-70 LUFS, then 10 LU below the loudness of the blocks above it) over
+// every block of every sound. Minus infinity where no block passes.
+double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies);
 
 // Measures a sound of interleaved frames handed over in blocks of any size, a second of
 // sound at a time, on a crew of threads while the next second is read: one measures the
@@ -44,9 +58,10 @@ struct Loudness {
 class LoudnessMeter {
   public:
     // `lanes` 0: as many as the cores the process may use leave to each channel.
+    // `keepBlocks`: the figures keep the sound's block energies.
     // Throws std::invalid_argument for a rate or channel count libebur128 refuses.
     LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions,
-                  std::size_t lanes = 0);
+                  std::size_t lanes = 0, bool keepBlocks = false);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;
@@ -64,6 +79,7 @@ class LoudnessMeter {
     std::size_t channels_;
     unsigned long rate_;
     std::size_t lanes_;
+    bool keepBlocks_;
     std::unique_ptr<Meters> meters_;
     std::vector<double> filling_, measured_;
     std::size_t filled_ = 0;

@@ -304,4 +304,47 @@ TEST_F(CliLoudness, NormalizeRewritesTheTrackLevelTagsOfComments) {
     EXPECT_FALSE(wavTags.contains("REPLAYGAIN")) << wavTags.toStdString();
 }
 
+// --album: every input gets the one gain that brings them all, as one programme, to the
+// target; an input that cannot be read fails the command before anything is written.
+TEST_F(CliLoudness, AnAlbumGetsOneGain) {
+    const std::string quiet = dir_.file("1 quiet.wav"), loud = dir_.file("2 loud.flac");
+    std::vector<double> frames = quietNoise(2, 44100, 6);
+    ASSERT_TRUE(fixtures::writeSound(quiet, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, frames));
+    for (double& x : frames)
+        x *= 4;
+    ASSERT_TRUE(fixtures::writeSound(loud, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, frames));
+    const std::string out = dir_.file("out");
+    const Outcome r = cli({"apply", "normalize", "--lufs", "-18", "--album", "--json", "--out-dir",
+                           QString::fromStdString(out), QString::fromStdString(quiet),
+                           QString::fromStdString(loud)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QStringList lines = cli_runner::lines(r.out);
+    ASSERT_EQ(lines.size(), 2);
+    std::vector<double> gains;
+    for (const QString& line : lines) {
+        const QJsonObject l =
+            QJsonDocument::fromJson(line.toUtf8()).object()["loudness"].toObject();
+        gains.push_back(l["gain_db"].toDouble());
+        EXPECT_EQ(l["album_lufs_after"].toDouble(), -18);
+        EXPECT_NEAR(l["integrated_lufs_after"].toDouble(),
+                    l["integrated_lufs_before"].toDouble() + gains.back(), 1e-9);
+    }
+    EXPECT_EQ(gains[0], gains[1]);
+    // Each keeps its own loudness relative to the other: 12 dB apart.
+    EXPECT_NEAR(measuredLufs(out + "/2 loud.flac") - measuredLufs(out + "/1 quiet.wav"), 12.04,
+                0.05);
+
+    const std::string missing = dir_.file("missing.wav"), out2 = dir_.file("out2");
+    const Outcome m = cli({"apply", "normalize", "--lufs", "-18", "--album", "--out-dir",
+                           QString::fromStdString(out2), QString::fromStdString(quiet),
+                           QString::fromStdString(missing)});
+    EXPECT_EQ(m.status, 1);
+    EXPECT_TRUE(m.err.contains("(--album measures every input first)")) << m.err.toStdString();
+    EXPECT_TRUE(!std::filesystem::exists(out2) || std::filesystem::is_empty(out2));
+    for (const QStringList& wrong :
+         {QStringList{"apply", "normalize", "--album", "--out-dir", "x", "a.wav"},
+          QStringList{"apply", "normalize", "--lufs", "-18", "--album", "-", "out.wav"}})
+        EXPECT_EQ(cli(wrong).status, 2) << wrong.join(' ').toStdString();
+}
+
 } // namespace

@@ -187,6 +187,35 @@ TEST(Loudness, SplitMetersGiveOneMetersFigures) {
     EXPECT_EQ(withHoles.integrated, measure(silenced, rate, channels).integrated);
 }
 
+// The blocks a meter keeps, gated on their own, give libebur128's integrated loudness;
+// several sounds' blocks gated together give its loudness of them as one programme (the
+// album's, as ebur128_loudness_global_multiple has it).
+TEST(Loudness, BlocksGatedTogetherGiveAnAlbumsLoudness) {
+    const int rate = 48000;
+    const std::vector<double> first = tones({{-72, 10}, {-36, 10}, {-23, 60}, {-36, 10}}, rate, 2),
+                              second = tones({{-30, 30}, {-18, 5}}, rate, 2);
+    std::vector<const std::vector<double>*> blocks;
+    std::vector<Loudness> each;
+    std::vector<ebur128_state*> states;
+    for (const std::vector<double>* sound : {&first, &second}) {
+        LoudnessMeter meter(2, rate, bs1770Channels(2, std::nullopt, false), 0, true);
+        meter.add(sound->data(), sound->size() / 2);
+        each.push_back(meter.finish());
+        states.push_back(ebur128_init(2, rate, EBUR128_MODE_I));
+        ebur128_add_frames_double(states.back(), sound->data(), sound->size() / 2);
+    }
+    for (const Loudness& l : each) {
+        EXPECT_NEAR(gatedLoudness({&l.blockEnergies}), l.integrated, 1e-9);
+        blocks.push_back(&l.blockEnergies);
+    }
+    double album = 0;
+    ebur128_loudness_global_multiple(states.data(), states.size(), &album);
+    EXPECT_NEAR(gatedLoudness(blocks), album, 1e-9);
+    for (ebur128_state* state : states)
+        ebur128_destroy(&state);
+    EXPECT_TRUE(gatedLoudness({}) < 0 && std::isinf(gatedLoudness({})));
+}
+
 // Too short for a gated block, a short-term window or a momentary one: minus infinity.
 TEST(Loudness, TooShortOrTooQuietHasNoLoudness) {
     const Loudness brief = measure(tones({{-20, 0.3}}, 48000, 2), 48000, 2);

@@ -1,0 +1,66 @@
+#include "engine/album_level.h"
+
+#include "base/failure_text.h"
+#include "base/samples.h"
+#include "engine/block_size.h"
+#include "sound_file/reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// One file's loudness with its blocks; the reason it could not be measured otherwise.
+wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
+    wavfx::Reader reader(path);
+    if (!reader.ok())
+        return {{}, cannotText("read", path, reader.error())};
+    const auto channels = asWindow ? std::size_t(1) : std::size_t(reader.channels());
+    const auto layout =
+        asWindow ? wavfx::Reader::Layout::Mixed : wavfx::Reader::Layout::Interleaved;
+    try {
+        // One lane a channel: the files themselves are measured at once.
+        LoudnessMeter meter(
+            channels, asWindow ? kSampleRate : unsigned(reader.info().samplerate),
+            bs1770Channels(channels, asWindow ? std::nullopt : reader.channelMask(), false), 1,
+            true);
+        std::vector<double> block(blockFramesFor(channels) * channels);
+        while (const std::size_t got = reader.read(block.data(), block.size() / channels, layout))
+            meter.add(block.data(), got);
+        if (const std::string why = reader.readError(); !why.empty())
+            return {{}, cannotText("read", path, why)};
+        return {meter.finish(), {}};
+    } catch (const std::invalid_argument& e) {
+        return {{}, cannotText("measure", path, e.what())};
+    }
+}
+
+} // namespace
+
+wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs, bool asWindow,
+                                       unsigned threads) {
+    std::vector<wavfx::Made<Loudness>> each(inputs.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> crew;
+    for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, unsigned(inputs.size())));
+         ++t)
+        crew.emplace_back([&] {
+            for (std::size_t i; (i = next++) < inputs.size();)
+                each[i] = measured(inputs[i], asWindow);
+        });
+    for (std::thread& thread : crew)
+        thread.join();
+    std::vector<const std::vector<double>*> blocks;
+    ProgrammeLevel album{0.0, 0.0};
+    for (const wavfx::Made<Loudness>& file : each) {
+        if (!file.failure.empty())
+            return {album, file.failure};
+        blocks.push_back(&file.value.blockEnergies);
+        album.truePeak = std::max(album.truePeak, file.value.truePeak);
+    }
+    album.integrated = gatedLoudness(blocks);
+    return {album, {}};
+}
