@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 runs=${1:-15}
 shift || true
 
-scripts/install-deps.sh
+scripts/install-deps.sh --bench
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DWAVFX_BENCHMARKS=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target wavfx wavfx-cli micro_bench window_echo fresh_memory >/dev/null
 
@@ -53,6 +53,16 @@ for i in $(seq -w 1 1000); do
     sox -R -D -n -r 44100 -c 1 -b 16 "$data/clips/clip-$i.wav" synth 0.05 pinknoise vol 0.$((10#$i % 9 + 1))
 done
 python3 bench/scale.py build-bench/src/wavfx-cli "$data" bench/out/scale "$runs"
+
+# Loudness beside ffmpeg: the same ten minutes as WAV, and 1,000 clips of three seconds.
+[ -f "$data/ten-48000-2-24.wav" ] || sox "$data/ten-48000-2-24.flac" "$data/ten-48000-2-24.wav"
+mkdir -p "$data/loudness-clips"
+for i in $(seq -w 1 1000); do
+  [ -f "$data/loudness-clips/clip-$i.wav" ] ||
+    sox -R -D -n -r 44100 -c 1 -b 16 "$data/loudness-clips/clip-$i.wav" synth 3 pinknoise vol 0.$((10#$i % 9 + 1))
+done
+echo
+python3 bench/loudness.py build-bench/src/wavfx-cli "$data" bench/out/loudness "$((runs < 5 ? runs : 5))"
 
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1

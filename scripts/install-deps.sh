@@ -18,6 +18,8 @@ packages=(
 # would start Debian's ssh service with it (CI, containers). Elsewhere the test is skipped
 # and says so.
 [ "$(cat /proc/1/comm 2>/dev/null)" = systemd ] || packages+=(openssh-server)
+# The benchmark measures beside ffmpeg too: --bench installs it.
+[ "${1:-}" = --bench ] && packages+=(ffmpeg)
 
 missing=()
 for p in "${packages[@]}"; do
