@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qtbase5-dev libqt5svg5 libsndfile1-dev librtaudio-dev libebur128-dev
+  qtbase5-dev libqt5svg5 libsndfile1-dev librtaudio-dev libebur128-dev libsoxr-dev
   libgtest-dev libbenchmark-dev
   pulseaudio pulseaudio-utils xvfb xauth
   sox hyperfine time

@@ -81,6 +81,7 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
 CliParse parseArguments(CliCommand command, const std::vector<std::string>& args, std::size_t from,
                         const std::string& verb) {
     bool optionsEnded = false, peakTarget = false;
+    std::vector<std::string> given;
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
@@ -135,6 +136,7 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         }
         bool taken = false;
         peakTarget |= name == "--db";
+        given.push_back(name);
         std::string error = setCommandOption(command, name, value, taken);
         if (!taken)
             error = setOption(command, name, value);
@@ -155,6 +157,14 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("-j goes with --out-dir");
     if (command.apply.settings.truePeakCeiling && !command.apply.settings.normalizeLufs)
         return fail("--true-peak goes with --lufs: it is the ceiling of a loudness's gain");
+    if (command.kind == CliCommand::Kind::Apply)
+        for (const EffectOption& option : command.apply.effect->options)
+            if (option.required && std::count(given.begin(), given.end(), option.name) == 0)
+                return fail(std::string(command.apply.effect->name) + " needs " + option.name +
+                            ' ' + option.placeholder);
+    if (command.apply.asWindow && command.apply.effect && command.apply.effect->rateOf)
+        return fail(std::string("--as-window keeps the window's 44100 Hz: ") +
+                    command.apply.effect->name + " changes the rate");
     if (command.album && !command.apply.settings.normalizeLufs)
         return fail("--album goes with normalize --lufs: it gives every input the album's gain");
     if (command.album && std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)

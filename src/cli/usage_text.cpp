@@ -63,8 +63,9 @@ std::string cliUsage() {
         usage += "      " + padded(effect->name, 11) + effect->about + '\n';
         for (const EffectOption& option : effect->options) {
             const std::string flag = std::string(option.name) + ' ' + option.placeholder;
-            usage += "        " + padded(option.hasDefault() ? flag : '[' + flag + ']', 16) +
-                     option.help + " (" + rangeOf(option) + ")\n";
+            const bool bracketed = !option.hasDefault() && !option.required;
+            usage += "        " + padded(bracketed ? '[' + flag + ']' : flag, 16) + option.help +
+                     " (" + rangeOf(option) + ")\n";
         }
     }
     usage += R"(  wavfx-cli --help | --version

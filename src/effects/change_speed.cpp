@@ -6,6 +6,7 @@
 // It only moves forwards, but for its wrap to the start, which happens once at most, on
 // the last few results: a sound read forwards from a file serves it.
 #include "effects/effects.h"
+#include "effects/soxr_run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,17 @@ std::optional<std::uint64_t> placeAtSpeed(std::uint64_t p, std::uint64_t, std::u
 
 const EffectHandler speedEffect(
     "speed", "play the sound R times as fast, pitch and all",
-    {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>}}, Reading::Forwards,
-    Measure::None, [](auto n, auto, auto& s, auto*) { return runOf<SpeedRun>(n, s.speedRate); },
+    {{"--rate", "R", "speed factor", 0, 3, &field<&EffectSettings::speedRate>},
+     {"--quality", "Q", "through libsoxr at this quality (see resample), without aliasing", 0, 4,
+      &field<&EffectSettings::speedQuality>}},
+    Reading::Forwards, Measure::None,
+    [](auto n, auto rate, auto& s, auto*) {
+        // Band-limited: the sound resampled to rate / R and played at its own rate.
+        if (s.speedQuality && s.speedRate > 0.0 && n > 0)
+            return soxrRun(n, rate, rate / s.speedRate, outputLength(std::size_t(n), s.speedRate),
+                           *s.speedQuality);
+        return runOf<SpeedRun>(n, s.speedRate);
+    },
     placeAtSpeed, false, "no sample is left at this speed");
 
 Samples changeSpeed(const Samples& in, double rate) {

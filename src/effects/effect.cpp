@@ -12,8 +12,10 @@ void EffectOption::set(EffectSettings& settings, double value) const {
         (*whole)(settings) = int(value);
     else if (const auto* seed = std::get_if<Seed>(&field))
         (*seed)(settings) = std::uint32_t(value);
+    else if (const auto* optional = std::get_if<Optional>(&field))
+        (*optional)(settings) = value;
     else
-        std::get<Optional>(field)(settings) = value;
+        std::get<OptionalWhole>(field)(settings) = int(value);
 }
 
 double EffectOption::defaultValue() const {

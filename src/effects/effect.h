@@ -53,6 +53,9 @@ struct EffectSettings {
     double amplifyPeak = 0.5;
     EchoParams echo;
     double speedRate = 1.0;
+    std::optional<int> speedQuality; // through libsoxr at this quality, band-limited
+    std::optional<int> resampleRate;
+    int resampleQuality = 4; // libsoxr's very high
     SnipParams snips;
     std::optional<std::uint32_t> snipSeed; // reproducible snips, drawn from this seed
     RandomInt randomInt = get_rand_int;    // the snips' draws when there is no seed
@@ -65,16 +68,18 @@ struct EffectOption {
     using Number = double& (*)(EffectSettings&);
     using Whole = int& (*)(EffectSettings&);
     using Seed = std::optional<std::uint32_t>& (*)(EffectSettings&);
-    using Optional = std::optional<double>& (*)(EffectSettings&); // a number or none
+    using Optional = std::optional<double>& (*)(EffectSettings&);   // a number or none
+    using OptionalWhole = std::optional<int>& (*)(EffectSettings&); // a whole one or none
 
     const char* name;        // "--db"
     const char* placeholder; // "D"
     const char* help;
     double min;
     double max;
-    std::variant<Number, Whole, Seed, Optional> field;
+    std::variant<Number, Whole, Seed, Optional, OptionalWhole> field;
+    bool required = false; // an option without a default that must be given
 
-    bool integer() const { return field.index() == 1 || field.index() == 2; }
+    bool integer() const { return field.index() == 1 || field.index() == 2 || field.index() == 4; }
     bool hasDefault() const { return field.index() < 2; }
     // Sets the field to a value within the range (a whole number where integer()).
     void set(EffectSettings& settings, double value) const;
@@ -172,13 +177,15 @@ struct EffectHandler {
                                                  const Measured* measured);
     // What the run is given of the whole sound with these settings, where they decide it.
     using MeasureWith = Measure (*)(const EffectSettings& settings);
+    // The rate of the result of a sound at `rate`, for an effect that changes it.
+    using RateOf = double (*)(double rate, const EffectSettings& settings);
     EffectHandler(const char* name, const char* about, std::vector<EffectOption> options,
                   Reading reading, Measure measure, Start start, PlaceOf place = samePlace,
                   bool keepsLevel = false, const char* emptyWhy = nullptr,
-                  MeasureWith measureWith = nullptr)
+                  MeasureWith measureWith = nullptr, RateOf rateOf = nullptr)
         : name(name), about(about), options(std::move(options)), reading(reading), measure(measure),
           start(start), place(place), keepsLevel(keepsLevel), emptyWhy(emptyWhy),
-          measureWith(measureWith) {}
+          measureWith(measureWith), rateOf(rateOf) {}
 
     const char* name;  // as on the command line
     const char* about; // one line for --help
@@ -196,6 +203,7 @@ struct EffectHandler {
     // Why a result of a sound that is not empty can be empty; null where it cannot be.
     const char* emptyWhy;
     MeasureWith measureWith;
+    RateOf rateOf;
     // What start() is given of the whole sound with `settings`.
     Measure measuring(const EffectSettings& settings) const {
         return measureWith ? measureWith(settings) : measure;

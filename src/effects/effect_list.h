@@ -15,7 +15,8 @@
     EFFECT(reverseEffect)                                                                          \
     EFFECT(echoEffect)                                                                             \
     EFFECT(speedEffect)                                                                            \
-    EFFECT(snipsEffect)
+    EFFECT(snipsEffect)                                                                            \
+    EFFECT(resampleEffect)
 
 #define WAVFX_DECLARE_EFFECT(handler) extern const EffectHandler handler;
 WAVFX_EFFECTS(WAVFX_DECLARE_EFFECT)

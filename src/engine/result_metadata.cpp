@@ -28,8 +28,12 @@ std::optional<std::string> valueOf(const EffectOption& option, const EffectSetti
         const std::optional<std::uint32_t>& value = (*seed)(copy);
         return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
     }
-    const std::optional<double>& value = (*std::get<EffectOption::Optional>(option.field))(copy);
-    return value ? std::optional<std::string>(shortestNumber(*value)) : std::nullopt;
+    if (const auto* optional = std::get_if<EffectOption::Optional>(&option.field)) {
+        const std::optional<double>& value = (*optional)(copy);
+        return value ? std::optional<std::string>(shortestNumber(*value)) : std::nullopt;
+    }
+    const std::optional<int>& value = (*std::get<EffectOption::OptionalWhole>(option.field))(copy);
+    return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
 }
 
 // A track's level tag written with the result's level; none for another tag (an album's
@@ -67,7 +71,8 @@ std::string codingHistoryLine(const EffectHandler& effect, const EffectSettings&
 
 ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
                               const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
-                              const SF_INFO& format, const std::optional<ResultLevel>& level) {
+                              const SF_INFO& format, int inputRate,
+                              const std::optional<ResultLevel>& level) {
     ResultMetadata result;
     wavfx::Metadata& out = result.metadata;
     const bool comments =
@@ -86,6 +91,10 @@ ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler&
         if (!effect.keepsLevel)
             out.broadcast->forgetLoudness();
         out.broadcast->addHistory(codingHistoryLine(effect, settings, format));
+        if (format.samplerate != inputRate && inputRate > 0)
+            out.broadcast->setTimeReference(std::uint64_t(
+                std::llround(static_cast<long double>(out.broadcast->timeReference()) *
+                             format.samplerate / inputRate)));
     }
     for (const wavfx::CuePoint& point : input.cues) {
         const std::optional<std::uint64_t> place =

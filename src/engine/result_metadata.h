@@ -28,10 +28,11 @@ struct ResultLevel {
 //   the container's tags are Vorbis comments (FLAC, Ogg), its track's tags are written
 //   anew with it instead (REPLAYGAIN_TRACK_GAIN against -18 LUFS, REPLAYGAIN_TRACK_PEAK,
 //   R128_TRACK_GAIN against -23 LUFS in Q7.8);
-// - a line for the processing added to a Broadcast WAV coding history.
+// - a line for the processing added to a Broadcast WAV coding history, its time
+//   reference counted at the result's rate where the effect changed the rate;
 ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler& effect,
                               const EffectSettings& settings, std::uint64_t n, std::uint64_t m,
-                              const SF_INFO& format,
+                              const SF_INFO& format, int inputRate,
                               const std::optional<ResultLevel>& level = std::nullopt);
 
 // The coding-history line of the processing, as EBU R 98 has it:

@@ -163,8 +163,12 @@ wavfx::Made<ResultFormat> resultFormat(const ApplyRequest& request, const InputS
                                        const std::string& output) {
     if (request.asWindow)
         return {{wavfx::savedFileInfo(0), std::nullopt}, {}};
+    // The result's rate: the input's, or the one the effect makes.
+    SF_INFO input = sound.info();
+    if (const EffectHandler& effect = *request.effect; effect.rateOf)
+        input.samplerate = int(effect.rateOf(input.samplerate, request.settings));
     const wavfx::FormatChoice choice =
-        wavfx::chooseOutputFormat(output, sound.info(), request.encoding, sound.channelMask());
+        wavfx::chooseOutputFormat(output, input, request.encoding, sound.channelMask());
     return {{choice.info, choice.channelMask}, choice.failure};
 }
 
@@ -337,8 +341,10 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                 if (watch.progress)
                     watch.progress(part / 2);
             });
-        const std::vector<std::unique_ptr<EffectRun>> runs =
-            startRuns(effect, request.settings, sound, double(format.samplerate), measured);
+        const std::vector<std::unique_ptr<EffectRun>> runs = startRuns(
+            effect, request.settings, sound,
+            request.asWindow ? double(format.samplerate) : double(sound.info().samplerate),
+            measured);
         if (what == Measure::Loudness)
             report.loudness = loudnessChange(*measured[0].loudness, request.settings);
         const std::size_t channels = sound.channels();
@@ -361,7 +367,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             request.asWindow
                 ? ResultMetadata{}
                 : resultMetadata(sound.metadata(), effect, request.settings, sound.frames(), length,
-                                 format, levelAfter(report.loudness, measured));
+                                 format, sound.info().samplerate,
+                                 levelAfter(report.loudness, measured));
         ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
         const std::unique_ptr<wavfx::Writer> writer =
             wavfx::openWriter(output, format, length, watch.partialFile,

@@ -50,6 +50,11 @@ std::uint64_t BroadcastInfo::timeReference() const {
     return value;
 }
 
+void BroadcastInfo::setTimeReference(std::uint64_t samples) {
+    for (std::size_t i = 0; i < 8; ++i)
+        body_[kTimeReferenceAt + i] = char((samples >> (8 * i)) & 0xFF);
+}
+
 unsigned BroadcastInfo::version() const {
     return unsigned(static_cast<unsigned char>(body_[kVersionAt])) |
            unsigned(static_cast<unsigned char>(body_[kVersionAt + 1])) << 8;

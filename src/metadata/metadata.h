@@ -45,8 +45,10 @@ class BroadcastInfo {
     std::string originatorReference() const { return text(288, 32); }
     std::string originationDate() const { return text(320, 10); }
     std::string originationTime() const { return text(330, 8); }
-    // Samples since midnight of the sound's first sample.
+    // Samples since midnight of the sound's first sample, and the same moment counted at
+    // another rate (a resampled sound's).
     std::uint64_t timeReference() const;
+    void setTimeReference(std::uint64_t samples);
     unsigned version() const;
     std::string codingHistory() const { return text(kFixedBytes, body_.size() - kFixedBytes); }
 

@@ -29,7 +29,7 @@ expect() {
 
 expect "apply " ap
 expect "info " in
-expect "remove-dc reverse " apply re
+expect "remove-dc resample reverse " apply re
 expect "--damp --delay " apply echo --d
 expect "--rate " apply speed --r
 expect "--length " apply snips --le
@@ -45,7 +45,7 @@ expect "--no-clobber " apply reverse --no
 expect "-n " apply reverse -n
 expect "--quiet " --q
 expect "apply " -q ap
-expect "remove-dc reverse " --quiet apply re
+expect "remove-dc resample reverse " --quiet apply re
 expect "--json " -q stats --j
 
 # What --help lists: each effect on a line of its own under apply, its options below

@@ -281,11 +281,15 @@ TEST_F(Cli, StreamedEffectsGiveTheBitsOfTheWholeSound) {
              return randomSnips(s, {333, 4}, seededRandomInt(12));
          }},
     };
-    // Every effect of the table is among the cases.
-    for (const EffectHandler* effect : effectHandlers())
-        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const ApplyCase& c) {
-            return c.args[0] == effect->name;
-        })) << effect->name;
+    // Every effect of the table is among the cases, but one that changes the rate, which
+    // the window's 44100 Hz does not take.
+    for (const EffectHandler* effect : effectHandlers()) {
+        if (!effect->rateOf) {
+            EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const ApplyCase& c) {
+                return c.args[0] == effect->name;
+            })) << effect->name;
+        }
+    }
 
     for (const Input& input : inputs) {
         const std::string path = dir_.file(input.name);
@@ -317,6 +321,8 @@ TEST_F(Cli, FuzzRegressionsGiveTheWindowsBits) {
         if (!read.ok() || read.samples.size() > 100000)
             continue;
         for (const EffectHandler* effect : effectHandlers()) {
+            if (effect->rateOf)
+                continue; // the window's rate is 44100 Hz
             EffectSettings settings;
             settings.snipSeed = 1;
             settings.randomInt = seededRandomInt(1);

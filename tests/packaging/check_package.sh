@@ -44,7 +44,7 @@ check() { # PACKAGE FILES NEEDED_LIBS FORBIDDEN_LIBS
 }
 check wavfx-cli "usr/bin/wavfx-cli usr/share/man/man1/wavfx-cli.1.gz
   usr/share/bash-completion/completions/wavfx-cli usr/share/doc/wavfx-cli/copyright" \
-  "libsndfile1 libqt5core5a libebur128-1" "libqt5gui5 libqt5widgets5 librtaudio libpulse libasound libjack"
+  "libsndfile1 libqt5core5a libebur128-1 libsoxr0" "libqt5gui5 libqt5widgets5 librtaudio libpulse libasound libjack"
 check wavfx "usr/bin/wavfx usr/share/applications/org.example.wavfx.desktop
   usr/share/man/man1/wavfx.1.gz usr/share/doc/wavfx/copyright" \
   "libsndfile1 librtaudio6 libqt5widgets5 libqt5core5a" ""
