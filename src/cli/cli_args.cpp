@@ -51,6 +51,17 @@ CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
 std::string setCommandOption(CliCommand& command, const std::string& name, const std::string& value,
                              bool& taken) {
     taken = true;
+    // The dither's seed, but for an effect with a seed of its own (snips), which seeds both.
+    const auto& options = command.apply.effect->options;
+    if (name == "--seed" && std::none_of(options.begin(), options.end(), [](const EffectOption& o) {
+            return std::string(o.name) == "--seed";
+        })) {
+        const auto seed = parseNumber<std::uint32_t>(value);
+        if (!seed)
+            return "--seed needs a whole number in 0..4294967295, not '" + value + "'";
+        command.apply.ditherSeed = *seed;
+        return {};
+    }
     if (name == "--out-dir") {
         if (value.empty())
             return "--out-dir needs a folder";
@@ -112,6 +123,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.dualMono = true;
             continue;
         }
+        if (arg == "--dither" && command.kind == CliCommand::Kind::Apply) {
+            command.apply.dither = true;
+            continue;
+        }
         if (arg == "--album" && command.kind == CliCommand::Kind::Apply) {
             command.album = true;
             continue;
@@ -165,6 +180,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
     if (command.apply.asWindow && command.apply.effect && command.apply.effect->rateOf)
         return fail(std::string("--as-window keeps the window's 44100 Hz: ") +
                     command.apply.effect->name + " changes the rate");
+    if (command.apply.ditherSeed && !command.apply.dither)
+        return fail("--seed goes with --dither for " + std::string(command.apply.effect->name));
+    if (command.apply.dither && !command.apply.ditherSeed && command.apply.settings.snipSeed)
+        command.apply.ditherSeed = *command.apply.settings.snipSeed;
     if (command.album && !command.apply.settings.normalizeLufs)
         return fail("--album goes with normalize --lufs: it gives every input the album's gain");
     if (command.album && std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)

@@ -52,6 +52,8 @@ std::string cliUsage() {
     --sync              flush a result to disk before it replaces a file (done
                         anyway where it replaces IN itself)
     --json              one JSON object a file done, skipped or failed
+    --dither            TPDF dither at an integer result's last bit before it is
+                        rounded, as SoX dithers; [--seed S] makes it reproducible
     --album             normalize to a loudness: every IN gets the one gain
                         that brings them all, as one album, to it
     --encoding E        )";

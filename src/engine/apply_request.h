@@ -2,6 +2,7 @@
 
 #include "effects/effect.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ struct ApplyRequest {
     bool asWindow = false;       // the window's result: mixed to one channel, its format
     bool noClobber = false;      // an existing OUT is kept and the write fails
     bool sync = false;           // a replacement is flushed to disk before it lands
+    // TPDF dither before an integer result is rounded, from this seed (fresh where none).
+    bool dither = false;
+    std::optional<std::uint64_t> ditherSeed;
 };
 
 // What a caller is told while a result is made, each when given.

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -376,6 +377,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                               // A result that replaces its input is its one copy.
                               request.sync || wavfx::sameFile(input, output),
                               chosen.value.channelMask, metadata.metadata);
+        if (request.dither)
+            writer->dither(request.ditherSeed ? *request.ditherSeed : std::random_device{}());
         if (writeBlocks(runs, sources, *writer, length, channels, told) && !sound.countHeld())
             return std::nullopt;
         // The writer keeps its first failure.

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ class Writer {
     const Failure& error() const { return error_; }
     // The samples clipped to the encoding's range so far.
     std::uint64_t clipped() const { return clipped_; }
+    // From here on, samples rounded to an integer encoding get TPDF dither first: the sum
+    // of two uniform draws, spanning one step of the result's last bit either way, from a
+    // generator seeded with `seed` (the same seed, the same dither). Floats get none.
+    void dither(std::uint64_t seed);
 
   protected:
     Writer(const SF_INFO& info, std::uint64_t frames);
@@ -61,6 +67,8 @@ class Writer {
     std::uint64_t written_ = 0;
     std::uint64_t clipped_ = 0;
     std::vector<std::int32_t> integers_;
+    std::optional<std::mt19937_64> dither_;
+    std::vector<double> dithered_;
 };
 
 } // namespace wavfx

@@ -30,7 +30,7 @@ expect() {
 expect "apply " ap
 expect "info " in
 expect "remove-dc resample reverse " apply re
-expect "--damp --delay " apply echo --d
+expect "--damp --delay --dither " apply echo --d
 expect "--rate " apply speed --r
 expect "--length " apply snips --le
 expect "song.wav speech.wav " stats s

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -143,6 +144,50 @@ TEST_F(CliResample, TimesAreCountedAtTheNewRate) {
         << report.toStdString();
     EXPECT_TRUE(report.contains("cue point 1 at frame 22050: half a second"))
         << report.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// --dither: TPDF dither at the result's last bit before rounding. A level a quarter of a
+// step above 0 rounds to 0 everywhere without it; with it the steps taken are -1, 0 and 1
+// and their mean is the quarter step; the same seed gives the same bits, another seed
+// others; a float result is not dithered.
+TEST_F(CliResample, DitherIsTpdfAtTheLastBit) {
+    const double step = 1.0 / 32768;
+    const std::string in = dir_.file("quarter.wav");
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 44100,
+                                     std::vector<double>(200000, 0.25 * step)));
+    const auto apply = [&](const QStringList& options, const std::string& out) {
+        const Outcome r = cli(QStringList{"apply", "reverse"} + options +
+                              QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        return fixtures::bytesOf(out);
+    };
+    const QStringList pcm16{"--encoding", "pcm16"};
+    apply(pcm16, dir_.file("plain.wav"));
+    SF_INFO info{};
+    const std::vector<double> plain = fixtures::framesOf(dir_.file("plain.wav"), info);
+    EXPECT_TRUE(std::all_of(plain.begin(), plain.end(), [](double x) { return x == 0.0; }));
+
+    const std::string seeded =
+        apply(pcm16 + QStringList{"--dither", "--seed", "7"}, dir_.file("a.wav"));
+    const std::vector<double> dithered = fixtures::framesOf(dir_.file("a.wav"), info);
+    double sum = 0;
+    for (const double x : dithered) {
+        const double steps = x / step;
+        EXPECT_TRUE(steps == -1 || steps == 0 || steps == 1) << steps;
+        sum += steps;
+    }
+    EXPECT_NEAR(sum / double(dithered.size()), 0.25, 0.01);
+    EXPECT_EQ(apply(pcm16 + QStringList{"--dither", "--seed", "7"}, dir_.file("b.wav")), seeded);
+    EXPECT_NE(apply(pcm16 + QStringList{"--dither", "--seed", "8"}, dir_.file("c.wav")), seeded);
+    EXPECT_EQ(apply({"--dither"}, dir_.file("float.wav")), apply({}, dir_.file("float2.wav")));
+    EXPECT_EQ(cli({"apply", "reverse", "--seed", "7", QString::fromStdString(in),
+                   QString::fromStdString(dir_.file("x.wav"))})
+                  .status,
+              2);
 }
 
 } // namespace
