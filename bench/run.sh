@@ -64,6 +64,10 @@ done
 echo
 python3 bench/loudness.py build-bench/src/wavfx-cli "$data" bench/out/loudness "$((runs < 5 ? runs : 5))"
 
+# Resampling beside SoX's very high quality.
+echo
+python3 bench/rates.py build-bench/src/wavfx-cli "$data/ten-44100-2-16.wav" bench/out/rates "$runs"
+
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
 
