@@ -306,7 +306,11 @@ void LoudnessMeter::measureProgramme() {
     std::size_t done = 0;
     while (done < count) {
         const std::uint64_t at = from + done;
-        const std::uint64_t tick = (at * 10 / rate_ + 1) * rate_ / 10;
+        // The next 100 ms boundary after `at`: frame floor(k * rate / 10), k whole, which
+        // at a rate that is not a multiple of 10 Hz can take two steps to pass `at`.
+        std::uint64_t k = at * 10 / rate_ + 1, tick = k * rate_ / 10;
+        while (tick <= at)
+            tick = ++k * rate_ / 10;
         const auto piece = std::size_t(std::min<std::uint64_t>(tick - at, count - done));
         ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
                                   piece);

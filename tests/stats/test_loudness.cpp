@@ -216,6 +216,16 @@ TEST(Loudness, BlocksGatedTogetherGiveAnAlbumsLoudness) {
     EXPECT_TRUE(gatedLoudness({}) < 0 && std::isinf(gatedLoudness({})));
 }
 
+// At a rate that is not a multiple of 10 Hz, whose 100 ms are no whole number of frames,
+// the meter still steps through the sound (it once stood still at 11025 Hz).
+TEST(Loudness, RatesOfNoWholeTenthOfASecond) {
+    for (const int rate : {11025, 7999}) {
+        const Loudness l = measure(tones({{-23, 10}}, rate, 2), rate, 2);
+        EXPECT_NEAR(l.integrated, -23, 0.1) << rate;
+        EXPECT_NEAR(l.shortTermMax, -23, 0.1) << rate;
+    }
+}
+
 // Too short for a gated block, a short-term window or a momentary one: minus infinity.
 TEST(Loudness, TooShortOrTooQuietHasNoLoudness) {
     const Loudness brief = measure(tones({{-20, 0.3}}, 48000, 2), 48000, 2);
