@@ -120,10 +120,8 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
             printInfoText(out, reader);
         return true;
     }
-    if (command.kind == CliCommand::Kind::Loudness) {
-        reportLoudness(file, reader, command.json, command.dualMono, out, err);
-        return true;
-    }
+    if (command.kind == CliCommand::Kind::Loudness)
+        return reportLoudness(file, reader, command.json, command.dualMono, out, err);
     // Every frame the file delivers, whatever its header claims.
     const MixedAndEach measured = measureMixedAndEach(reader);
     for (const std::string& warning : wavfx::readWarnings(file, reader, measured.mixed.samples))

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -53,9 +54,16 @@ std::vector<std::string> figureWarnings(const std::string& file, const Loudness&
 
 } // namespace
 
-void reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
+bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
                     std::ostream& out, std::ostream& err) {
-    const Loudness l = measured(reader, dualMono);
+    std::optional<Loudness> measuredOrNot;
+    try {
+        measuredOrNot = measured(reader, dualMono);
+    } catch (const CannotMeasure& e) {
+        cannot(err, "measure", file, e.what());
+        return false;
+    }
+    const Loudness& l = *measuredOrNot;
     // The reader's warnings but its own of samples that are not numbers: here they are
     // left out of the sums, and said so below.
     const std::string nonFinite = wavfx::nonFiniteWarning(file, reader);
@@ -85,7 +93,7 @@ void reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, b
                 << channel.notFinite() << "}";
         }
         out << "]}\n";
-        return;
+        return true;
     }
     out << "Integrated loudness LUFS: " << figure(l.integrated) << '\n'
         << "Loudness range LU: " << figure(l.range) << '\n'
@@ -94,9 +102,10 @@ void reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, b
         << "Momentary max LUFS: " << figure(l.momentaryMax) << '\n'
         << "Short-term max LUFS: " << figure(l.shortTermMax) << '\n';
     if (l.channels.size() < 2)
-        return;
+        return true;
     for (std::size_t c = 0; c < l.channels.size(); ++c)
         out << "Channel " << c + 1 << ":\n"
             << "  True peak dBTP: " << figure(decibels(l.channels[c].truePeak)) << '\n'
             << "  Sample peak dBFS: " << figure(decibels(l.channels[c].samplePeak)) << '\n';
+    return true;
 }

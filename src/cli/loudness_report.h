@@ -8,5 +8,6 @@
 // `wavfx-cli loudness`: a file's loudness as EBU R 128 measures it, read through, in text
 // or as one JSON line. Its warnings go to `err`: those of what was read, as for stats, and
 // why a figure could not be measured.
-void reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
+// Returns false, its line on `err`, for a sound libebur128 cannot measure.
+bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
                     std::ostream& out, std::ostream& err);

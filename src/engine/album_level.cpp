@@ -33,7 +33,7 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
         if (const std::string why = reader.readError(); !why.empty())
             return {{}, cannotText("read", path, why)};
         return {meter.finish(), {}};
-    } catch (const std::invalid_argument& e) {
+    } catch (const CannotMeasure& e) {
         return {{}, cannotText("measure", path, e.what())};
     }
 }

@@ -405,6 +405,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
         report.fail("read", input, e.what());
     } catch (const wavfx::SettingRefused& e) {
         report.fail("process", input, e.what());
+    } catch (const CannotMeasure& e) {
+        report.fail("measure", input, e.what());
     }
     return report;
 }

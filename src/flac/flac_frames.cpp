@@ -130,7 +130,11 @@ std::size_t FlacFrames::read(double* interleaved, std::size_t frames) {
     std::size_t done = 0;
     while (decoder_ && done < frames) {
         if (taken_ == pending_.size()) {
-            if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM ||
+            // A stream that changed its form was aborted there: libFLAC's next step would
+            // report success and decode nothing, for ever.
+            const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder_);
+            if (state == FLAC__STREAM_DECODER_END_OF_STREAM ||
+                state == FLAC__STREAM_DECODER_ABORTED ||
                 !FLAC__stream_decoder_process_single(decoder_))
                 break;
             continue;

@@ -233,8 +233,9 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
     : channels_(channels), rate_(rate),
       lanes_(lanes ? lanes : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
       keepBlocks_(keepBlocks), meters_(std::make_unique<Meters>()) {
-    const std::invalid_argument refused("libebur128 cannot measure " + std::to_string(channels) +
-                                        " channels at " + std::to_string(rate) + " Hz");
+    const CannotMeasure refused("libebur128 cannot measure " + std::to_string(channels) +
+                                (channels == 1 ? " channel" : " channels") + " at " +
+                                std::to_string(rate) + " Hz");
     meters_->programme.reset(
         ebur128_init(unsigned(channels), rate, EBUR128_MODE_I | EBUR128_MODE_LRA));
     if (!meters_->programme)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // Loudness as EBU R 128 and ITU-R BS.1770-4 measure it, through libebur128: integrated
@@ -49,6 +50,11 @@ struct ProgrammeLevel {
 // every block of every sound. Minus infinity where no block passes.
 double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies);
 
+// A sound libebur128 cannot measure: a rate or a channel count it refuses.
+struct CannotMeasure : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
 // Measures a sound of interleaved frames handed over in blocks of any size, a second of
 // sound at a time, on a crew of threads while the next second is read: one measures the
 // programme's loudness, the others each channel's peaks, each channel's second cut in
@@ -59,7 +65,7 @@ class LoudnessMeter {
   public:
     // `lanes` 0: as many as the cores the process may use leave to each channel.
     // `keepBlocks`: the figures keep the sound's block energies.
-    // Throws std::invalid_argument for a rate or channel count libebur128 refuses.
+    // Throws CannotMeasure for a rate or channel count libebur128 refuses.
     LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions,
                   std::size_t lanes = 0, bool keepBlocks = false);
     ~LoudnessMeter();

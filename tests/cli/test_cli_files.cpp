@@ -436,9 +436,16 @@ TEST_F(CliFiles, AFlacThatChangesItsFormSaysHow) {
                 i < 10000 ? first[i] / 32768.0 : second[i - 10000] / (eight ? 128.0 : 32768.0);
             ASSERT_EQ(read.samples[i], expected) << i;
         }
-        const Outcome r = cli({"stats", QString::fromStdString(path)});
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "wavfx-cli: warning: " + QString::fromStdString(path + c.said) + "\n");
+        // Every command that reads it through ends where the reader does (loudness, reading
+        // a block of frames at a time, once asked libFLAC for more of an aborted stream
+        // for ever).
+        for (const char* command : {"stats", "loudness"}) {
+            const Outcome r = cli({command, QString::fromStdString(path)});
+            EXPECT_EQ(r.status, 0) << command;
+            EXPECT_TRUE(r.err.startsWith(
+                "wavfx-cli: warning: " + QString::fromStdString(path + c.said) + "\n"))
+                << command << ": " << r.err.toStdString();
+        }
     }
 }
 

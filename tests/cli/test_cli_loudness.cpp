@@ -14,6 +14,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -153,6 +154,25 @@ TEST_F(CliLoudness, WhatCannotBeMeasuredIsSaid) {
                          ": the 2 samples that are not finite numbers were measured as "
                          "silence\n");
     EXPECT_FALSE(h.out.contains("inf") || h.out.contains("nan")) << h.out.toStdString();
+
+    // More channels than libebur128 measures (64): the file fails, the others are still
+    // reported, and nothing is normalized.
+    const std::string wide = dir_.file("wide.wav"), out = dir_.file("out.wav");
+    ASSERT_TRUE(fixtures::writeSound(wide, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 65, 44100,
+                                     std::vector<double>(65 * 22050, 0.1)));
+    const QString refused = "wavfx-cli: cannot measure '" + QString::fromStdString(wide) +
+                            "': libebur128 cannot measure 65 channels at 44100 Hz\n";
+    const Outcome w =
+        cli({"loudness", QString::fromStdString(wide), QString::fromStdString(holed)});
+    EXPECT_EQ(w.status, 1);
+    EXPECT_TRUE(w.err.startsWith(refused)) << w.err.toStdString();
+    EXPECT_TRUE(w.out.contains("==> " + QString::fromStdString(holed) + " <=="))
+        << w.out.toStdString();
+    const Outcome n = cli({"apply", "normalize", "--lufs", "-16", QString::fromStdString(wide),
+                           QString::fromStdString(out)});
+    EXPECT_EQ(n.status, 1);
+    EXPECT_EQ(n.err, refused);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // Noise of about -27 LUFS, its true peak near -26 dBTP.
