@@ -8,7 +8,8 @@ careful tool must never do:
   - say something that contradicts what it read: a count of frames read in a warning
     ("ends after M of N", "cut short: it ends after M", "none of its frames") that is not
     the number of frames stats read, or a report that is not valid JSON;
-  - give a result (Reverse, keeping the format) of another length than what was read.
+  - give a result (Reverse, keeping the format) of another length than what was read;
+  - crash or hang measuring its loudness, normalizing it to one or resampling it.
 
     corpus_run.py WAVFX_CLI [FOLDER] [--seconds S]
 
@@ -76,6 +77,20 @@ def check(cli, path, seconds, out):
         status, stdout, _ = run([cli, "stats", "--json", out], seconds)
         if status == 0 and json.loads(stdout)["samples"] != frames:
             problems.append(f"{path}: reversed, {json.loads(stdout)['samples']} frames, not {frames}")
+    status, stdout, err = run([cli, "loudness", "--json", path], seconds)
+    if status is None or status < 0:
+        problems.append(f"{path}: loudness {'hung' if status is None else 'crashed'}")
+    elif status == 0:
+        try:
+            json.loads(stdout)
+        except ValueError as error:
+            problems.append(f"{path}: loudness --json is not valid JSON: {error}")
+    elif len(err) != 1 or not err[0].startswith("wavfx-cli: cannot "):
+        problems.append(f"{path}: loudness failed with {len(err)} lines: {err[:3]}")
+    for effect in (["normalize", "--lufs", "-16"], ["resample", "--rate", "22050"]):
+        status, _, _ = run([cli, "apply", *effect, "-q", path, out], seconds)
+        if status is None or status < 0:
+            problems.append(f"{path}: apply {effect[0]} {'hung' if status is None else 'crashed'}")
     if os.path.exists(out):
         os.remove(out)
     return problems
