@@ -11,7 +11,8 @@ writes too, mono, stereo and four channels, Vorbis comments) and taken from FOLD
 default ../shared/corpus beside the project: other projects' files, with their tags,
 cue points, odd headers and damage). Each input goes through info and stats (text and
 JSON) and every effect, kept in its own container, as the window (--as-window), to
-standard output, to FLAC and to 24-bit WAV. Names of the scratch folder in messages
+standard output, to FLAC and to 24-bit WAV; then its loudness, normalized to one,
+resampled and dithered. Names of the scratch folder in messages
 are replaced by a placeholder, so that two runs compare.
 """
 import argparse
@@ -88,6 +89,12 @@ def runs(path):
         found.append((["apply", *effect, path, "-"], None))
     found.append((["apply", "reverse", path, "OUT.flac"], "OUT.flac"))
     found.append((["apply", "echo", "--encoding", "pcm24", path, "OUT.wav"], "OUT.wav"))
+    found.append((["loudness", "--json", path], None))
+    found.append((["apply", "normalize", "--lufs", "-16", "--true-peak", "-1", "--json", path,
+                   "OUT" + kept], "OUT" + kept))
+    found.append((["apply", "resample", "--rate", "22050", path, "OUT" + kept], "OUT" + kept))
+    found.append((["apply", "amplify", "--dither", "--seed", "1", "--encoding", "pcm16", path,
+                   "OUT.wav"], "OUT.wav"))
     return found
 
 
