@@ -3,7 +3,7 @@
 #include "base/samples.h"
 #include "effects/effect_list.h"
 
-// The seven effects as pure functions from the samples as read (and their parameters)
+// The window's seven effects as pure functions from the samples as read (and their parameters)
 // to the processed samples, each running its handler over the sound in memory. They
 // never change their input, never clamp a result, and give the same bits as wavfx-cli.
 // The window and wavfx-cli run the handlers themselves (applyEffect, the streamed
