@@ -44,7 +44,11 @@ std::string jsonLine(const ApplyOutcome& report) {
     std::string warnings;
     for (const std::string& warning : report.warnings)
         warnings += (warnings.empty() ? "" : ",") + jsonString(warning);
+    std::string steps;
+    for (const std::string& step : report.steps)
+        steps += (steps.empty() ? "" : ",") + jsonString(step);
     return "{\"input\":" + jsonString(report.input) + ",\"output\":" + jsonString(report.output) +
+           (report.steps.empty() ? "" : ",\"steps\":[" + steps + "]") +
            ",\"frames\":" + count(w ? w->frames : 0) +
            ",\"channels\":" + count(w ? w->channels : 0) +
            ",\"sample_rate\":" + count(w ? w->samplerate : 0) + ",\"container\":" +
@@ -64,7 +68,7 @@ bool keptByNoClobber(const CliCommand& command, const std::string& output) {
 }
 
 ApplyOutcome skippedReport(const std::string& input, const std::string& output) {
-    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success, {}};
+    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success, {}, {}, {}, {}};
     report.warnings.push_back("'" + output + "' exists; left as it is (--no-clobber)");
     return report;
 }

@@ -22,9 +22,19 @@ template <class T> std::optional<T> parseNumber(const std::string& text) {
     return value;
 }
 
-// Sets one option of the chosen effect; returns an error text, empty on success.
-std::string setOption(CliCommand& command, const std::string& name, const std::string& text) {
-    for (const EffectOption& option : command.apply.effect->options) {
+// A step of a chain as the parser fills it: its effect, its settings, the options given.
+struct ParsedStep {
+    const EffectHandler*& effect;
+    EffectSettings& settings;
+    std::vector<std::string> given;
+};
+
+// Sets one option of a step's effect; returns an error text, empty on success. `which`
+// names the step in a chain ("step 2").
+std::string setOption(ParsedStep& step, const std::string& name, const std::string& text,
+                      const std::string& which) {
+    const EffectHandler& effect = *step.effect;
+    for (const EffectOption& option : effect.options) {
         if (name != option.name)
             continue;
         std::optional<double> value;
@@ -38,21 +48,22 @@ std::string setOption(CliCommand& command, const std::string& name, const std::s
             return name + " needs " + (option.integer() ? "a whole number" : "a number") + " in " +
                    shortestNumber(option.min) + ".." + shortestNumber(option.max) + ", not '" +
                    text + "'";
-        option.set(command.apply.settings, *value);
+        option.set(step.settings, *value);
+        step.given.push_back(name);
         return {};
     }
-    return "unknown option '" + name + "' for " + command.apply.effect->name;
+    return "unknown option '" + name + "' for " + effect.name + which;
 }
 
 CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
 // An option of the command itself (not of an effect); returns an error text, empty on
 // success, and sets `taken` when it was one.
-std::string setCommandOption(CliCommand& command, const std::string& name, const std::string& value,
-                             bool& taken) {
+std::string setCommandOption(CliCommand& command, const EffectHandler& current,
+                             const std::string& name, const std::string& value, bool& taken) {
     taken = true;
     // The dither's seed, but for an effect with a seed of its own (snips), which seeds both.
-    const auto& options = command.apply.effect->options;
+    const auto& options = current.options;
     if (name == "--seed" && std::none_of(options.begin(), options.end(), [](const EffectOption& o) {
             return std::string(o.name) == "--seed";
         })) {
@@ -91,11 +102,23 @@ std::string setCommandOption(CliCommand& command, const std::string& name, const
 // options.
 CliParse parseArguments(CliCommand command, const std::vector<std::string>& args, std::size_t from,
                         const std::string& verb) {
-    bool optionsEnded = false, peakTarget = false;
-    std::vector<std::string> given;
+    bool optionsEnded = false;
+    // The steps of a chain: the first, then one for each effect named before the files.
+    command.apply.then.reserve(args.size());
+    std::vector<ParsedStep> steps{{command.apply.effect, command.apply.settings, {}}};
+    const auto which = [&] {
+        return steps.size() > 1 ? " (step " + std::to_string(steps.size()) + ")" : std::string();
+    };
     for (std::size_t i = from; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (command.kind == CliCommand::Kind::Apply && command.inputs.empty() && !optionsEnded)
+                if (const EffectHandler* next = findEffect(arg)) {
+                    command.apply.then.push_back({next, {}});
+                    steps.push_back(
+                        {command.apply.then.back().effect, command.apply.then.back().settings, {}});
+                    continue;
+                }
             command.inputs.push_back(arg);
             continue;
         }
@@ -150,11 +173,9 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             return fail("option '" + arg + "' needs a value");
         }
         bool taken = false;
-        peakTarget |= name == "--db";
-        given.push_back(name);
-        std::string error = setCommandOption(command, name, value, taken);
+        std::string error = setCommandOption(command, *steps.back().effect, name, value, taken);
         if (!taken)
-            error = setOption(command, name, value);
+            error = setOption(steps.back(), name, value, which());
         if (!error.empty())
             return fail(error);
     }
@@ -170,16 +191,24 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("--json and an OUT of - would both write to standard output");
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
-    if (command.apply.settings.truePeakCeiling && !command.apply.settings.normalizeLufs)
-        return fail("--true-peak goes with --lufs: it is the ceiling of a loudness's gain");
-    if (command.kind == CliCommand::Kind::Apply)
-        for (const EffectOption& option : command.apply.effect->options)
-            if (option.required && std::count(given.begin(), given.end(), option.name) == 0)
-                return fail(std::string(command.apply.effect->name) + " needs " + option.name +
-                            ' ' + option.placeholder);
-    if (command.apply.asWindow && command.apply.effect && command.apply.effect->rateOf)
-        return fail(std::string("--as-window keeps the window's 44100 Hz: ") +
-                    command.apply.effect->name + " changes the rate");
+    for (std::size_t k = 0; command.kind == CliCommand::Kind::Apply && k < steps.size(); ++k) {
+        const ParsedStep& step = steps[k];
+        const std::string name = std::string(step.effect->name) +
+                                 (steps.size() > 1 ? " (step " + std::to_string(k + 1) + ")" : "");
+        if (step.settings.truePeakCeiling && !step.settings.normalizeLufs)
+            return fail("--true-peak goes with --lufs: it is the ceiling of a loudness's gain");
+        if (std::count(step.given.begin(), step.given.end(), "--db") > 0 &&
+            step.settings.normalizeLufs)
+            return fail("--db and --lufs are two targets: give one");
+        for (const EffectOption& option : step.effect->options)
+            if (option.required &&
+                std::count(step.given.begin(), step.given.end(), option.name) == 0)
+                return fail(name + " needs " + option.name + ' ' + option.placeholder);
+        if (command.apply.asWindow && step.effect->rateOf)
+            return fail("--as-window keeps the window's 44100 Hz: " + name + " changes the rate");
+    }
+    if (command.album && !command.apply.then.empty())
+        return fail("--album goes with a single normalize --lufs, not a chain");
     if (command.apply.ditherSeed && !command.apply.dither)
         return fail("--seed goes with --dither for " + std::string(command.apply.effect->name));
     if (command.apply.dither && !command.apply.ditherSeed && command.apply.settings.snipSeed)
@@ -188,8 +217,6 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         return fail("--album goes with normalize --lufs: it gives every input the album's gain");
     if (command.album && std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)
         return fail("--album reads each input twice: standard input cannot be one of them");
-    if (peakTarget && command.apply.settings.normalizeLufs)
-        return fail("--db and --lufs are two targets: give one");
     if (command.apply.asWindow && command.apply.encoding)
         return fail("--as-window writes the window's 64-bit floats: it takes no --encoding");
     return {command, {}};

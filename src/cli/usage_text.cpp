@@ -47,6 +47,9 @@ std::string cliUsage() {
   wavfx-cli apply EFFECT [OPTIONS] --out-dir DIR [-j N] IN...
                                     the same for each IN, saved in DIR under its
                                     name; DIR and its parents are made when missing
+  wavfx-cli apply EFFECT [OPTIONS] EFFECT [OPTIONS]... IN OUT
+                                    a chain: each effect applied to the one before's
+                                    result, in 64-bit floats, only the last written
     -j, --jobs N        with --out-dir: N files at once (default: one per core)
     -n, --no-clobber    never replace an existing OUT (a batch skips it)
     --sync              flush a result to disk before it replaces a file (done

@@ -2,6 +2,8 @@
 
 #include "base/exit_status.h"
 #include "effects/loudness_gain.h"
+#include "engine/apply_request.h"
+#include "metadata/metadata.h"
 
 #include <sndfile.h>
 
@@ -27,7 +29,10 @@ struct ApplyOutcome {
     std::string failure; // "cannot read 'IN': why"; empty when none
     bool skipped = false;
     ExitStatus status = ExitStatus::Success;
-    std::optional<LoudnessChange> loudness; // normalize --lufs
+    std::optional<LoudnessChange> loudness;  // normalize --lufs
+    std::optional<wavfx::Metadata> metadata; // what the result says of its sound
+    std::vector<std::string> steps;          // the effects of a chain, in order
+    std::optional<ChainOrigin> origin;       // the input's format, for the steps after it
     // Sets the failure ("cannot WHAT 'PATH': WHY") and its status.
     void fail(const char* what, const std::string& path, const std::string& why,
               ExitStatus exitStatus = ExitStatus::Failure);

@@ -1,11 +1,29 @@
 #pragma once
 
 #include "effects/effect.h"
+#include "metadata/metadata.h"
+
+#include <sndfile.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+// One step of a chain: an effect and its settings.
+struct ApplyStep {
+    const EffectHandler* effect = nullptr;
+    EffectSettings settings;
+};
+
+// What a step of a chain keeps of the chain's input: its format (the last step writes
+// in it) and what it says of its sound, as the steps before left it true.
+struct ChainOrigin {
+    SF_INFO info{};
+    std::optional<std::uint32_t> channelMask;
+    wavfx::Metadata metadata;
+};
 
 // What a caller asks of one result: the effect and its settings, the encoding, the
 // window's arithmetic or not, what becomes of a file already there. The command line
@@ -20,6 +38,11 @@ struct ApplyRequest {
     // TPDF dither before an integer result is rounded, from this seed (fresh where none).
     bool dither = false;
     std::optional<std::uint64_t> ditherSeed;
+    // The steps after the first, each applied to the one before's result, in doubles.
+    std::vector<ApplyStep> then;
+    // Within a chain: the chain's input, which this step's result takes its format and
+    // metadata from, instead of its own input's (an intermediate of 64-bit floats).
+    std::optional<ChainOrigin> origin;
 };
 
 // What a caller is told while a result is made, each when given.

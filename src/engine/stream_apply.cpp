@@ -164,12 +164,19 @@ wavfx::Made<ResultFormat> resultFormat(const ApplyRequest& request, const InputS
                                        const std::string& output) {
     if (request.asWindow)
         return {{wavfx::savedFileInfo(0), std::nullopt}, {}};
-    // The result's rate: the input's, or the one the effect makes.
+    // The result's rate: the input's, or the one the effect makes; within a chain, the
+    // format of the chain's input.
     SF_INFO input = sound.info();
+    std::optional<std::uint32_t> mask = sound.channelMask();
+    if (request.origin) {
+        input = request.origin->info;
+        input.samplerate = sound.info().samplerate;
+        mask = request.origin->channelMask;
+    }
     if (const EffectHandler& effect = *request.effect; effect.rateOf)
         input.samplerate = int(effect.rateOf(input.samplerate, request.settings));
     const wavfx::FormatChoice choice =
-        wavfx::chooseOutputFormat(output, input, request.encoding, sound.channelMask());
+        wavfx::chooseOutputFormat(output, input, request.encoding, mask);
     return {{choice.info, choice.channelMask}, choice.failure};
 }
 
@@ -309,7 +316,7 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                                       bool takeTheCount) {
     const EffectHandler& effect = *request.effect;
     const Measure what = effect.measuring(request.settings);
-    ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success, {}};
+    ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success, {}, {}, {}, {}};
     if (const std::string refusal = outputNameRefusal(request, output); !refusal.empty()) {
         report.fail("write", output, refusal, ExitStatus::Usage);
         return report;
@@ -324,6 +331,7 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                          {!request.asWindow, measuringFor(what), !request.asWindow, effect.reading,
                           takeTheCount});
         countTaken = sound.countTaken();
+        report.origin = ChainOrigin{sound.info(), sound.channelMask(), {}};
         const wavfx::Made<ResultFormat> chosen = resultFormat(request, sound, output);
         if (!chosen.failure.empty()) {
             report.fail("write", output, chosen.failure, ExitStatus::Usage);
@@ -367,9 +375,9 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
         const ResultMetadata metadata =
             request.asWindow
                 ? ResultMetadata{}
-                : resultMetadata(sound.metadata(), effect, request.settings, sound.frames(), length,
-                                 format, sound.info().samplerate,
-                                 levelAfter(report.loudness, measured));
+                : resultMetadata(request.origin ? request.origin->metadata : sound.metadata(),
+                                 effect, request.settings, sound.frames(), length, format,
+                                 sound.info().samplerate, levelAfter(report.loudness, measured));
         ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
         const std::unique_ptr<wavfx::Writer> writer =
             wavfx::openWriter(output, format, length, watch.partialFile,
@@ -388,6 +396,8 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
         }
         resultWarnings(request, input, output, sound, format, metadata, *writer, report.loudness,
                        report.warnings);
+        if (!request.asWindow)
+            report.metadata = metadata.metadata;
         format.channels = int(channels);
         format.frames = sf_count_t(length);
         report.written = format;

@@ -33,6 +33,8 @@ expect "remove-dc resample reverse " apply re
 expect "--damp --delay --dither " apply echo --d
 expect "--rate " apply speed --r
 expect "--length " apply snips --le
+expect "--rate " apply echo --delay 10 speed --r
+expect "remove-dc resample results reverse " apply echo --delay 10 re
 expect "song.wav speech.wav " stats s
 expect "--json " info --j
 expect "results " apply normalize --out-dir r
