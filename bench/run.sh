@@ -68,6 +68,10 @@ python3 bench/loudness.py build-bench/src/wavfx-cli "$data" bench/out/loudness "
 echo
 python3 bench/rates.py build-bench/src/wavfx-cli "$data/ten-44100-2-16.wav" bench/out/rates "$runs"
 
+# A chain of three effects beside SoX's chain and beside three commands through pipes.
+echo
+python3 bench/chains.py build-bench/src/wavfx-cli "$data/ten-44100-2-16.wav" bench/out/chains "$runs"
+
 echo
 WAVFX_BENCH_INPUT=$data/ten-44100-1-16.wav build-bench/bench/micro_bench --benchmark_min_time=1
 
