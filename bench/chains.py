@@ -8,15 +8,9 @@ interleaved, median seconds and the ratios, with the load.
 """
 import os
 import statistics
-import subprocess
 import sys
-import time
 
-
-def timed(cmd, shell=False):
-    start = time.perf_counter()
-    subprocess.run(cmd, check=True, shell=shell, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+from timing import load_line, timed
 
 
 def main():
@@ -34,8 +28,7 @@ def main():
         times["sox"].append(timed(sox))
         times["pipes"].append(timed(pipes, shell=True))
     median = {k: statistics.median(v) for k, v in times.items()}
-    print(f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}; "
-          f"{len(os.sched_getaffinity(0))} cores this process may use; median of {runs} runs")
+    print(load_line(runs))
     print(f"three-step chain {median['chain']:.3f} s, SoX's chain {median['sox']:.3f} s "
           f"({median['chain'] / median['sox']:.2f}), through pipes {median['pipes']:.3f} s "
           f"({median['chain'] / median['pipes']:.2f})")

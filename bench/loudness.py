@@ -26,10 +26,12 @@ import subprocess
 import sys
 import time
 
+from timing import load_line
+
 FFMPEG = ["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "info", "-y"]
 
 
-def timed(step):
+def seconds(step):
     start = time.perf_counter()
     step()
     return time.perf_counter() - start
@@ -90,10 +92,9 @@ def main():
     times = {name: ([], []) for name, _, _ in cases}
     for _ in range(runs):
         for name, ours, theirs in cases:
-            times[name][0].append(timed(ours))
-            times[name][1].append(timed(theirs))
-    print(f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}; "
-          f"{len(os.sched_getaffinity(0))} cores this process may use; median of {runs} runs")
+            times[name][0].append(seconds(ours))
+            times[name][1].append(seconds(theirs))
+    print(load_line(runs))
     print(f"{'case':<30} {'wavfx s':>8} {'ffmpeg s':>9} {'ratio':>6}")
     for name, _, _ in cases:
         ours, theirs = (statistics.median(t) for t in times[name])

@@ -7,15 +7,9 @@ from outside, runs interleaved, median seconds and the ratio wavfx/SoX, with the
 """
 import os
 import statistics
-import subprocess
 import sys
-import time
 
-
-def timed(cmd):
-    start = time.perf_counter()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
+from timing import load_line, timed
 
 
 def main():
@@ -30,8 +24,7 @@ def main():
         for name, a, b in cases:
             times[name][0].append(timed(a))
             times[name][1].append(timed(b))
-    print(f"load average {' '.join(f'{x:.2f}' for x in os.getloadavg())}; "
-          f"{len(os.sched_getaffinity(0))} cores this process may use; median of {runs} runs")
+    print(load_line(runs))
     print(f"{'case':<24} {'wavfx s':>8} {'sox s':>8} {'ratio':>6}")
     for name, _, _ in cases:
         a, b = (statistics.median(t) for t in times[name])
