@@ -21,12 +21,11 @@ import json
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 import time
 
-from timing import load_line
+from timing import compare
 
 FFMPEG = ["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "info", "-y"]
 
@@ -89,17 +88,7 @@ def main():
          lambda: quiet([cli, "loudness", "--json"] + clips),
          lambda: ffmpeg_clip_loop("ebur128=peak=true", False)),
     ]
-    times = {name: ([], []) for name, _, _ in cases}
-    for _ in range(runs):
-        for name, ours, theirs in cases:
-            times[name][0].append(seconds(ours))
-            times[name][1].append(seconds(theirs))
-    print(load_line(runs))
-    print(f"{'case':<30} {'wavfx s':>8} {'ffmpeg s':>9} {'ratio':>6}")
-    for name, _, _ in cases:
-        ours, theirs = (statistics.median(t) for t in times[name])
-        print(f"{name:<30} {ours:8.3f} {theirs:9.3f} {ours / theirs:6.2f}")
-
+    compare(cases, runs, seconds, "ffmpeg")
 
 if __name__ == "__main__":
     main()

@@ -6,10 +6,9 @@ from outside, runs interleaved, median seconds and the ratio wavfx/SoX, with the
     rates.py WAVFX_CLI INPUT OUT_DIR RUNS
 """
 import os
-import statistics
 import sys
 
-from timing import load_line, timed
+from timing import compare, timed
 
 
 def main():
@@ -19,17 +18,7 @@ def main():
     cases = [("resample to 48 kHz",
               [cli, "apply", "resample", "--rate", "48000", path, ours],
               ["sox", path, theirs, "rate", "-v", "48k"])]
-    times = {name: ([], []) for name, _, _ in cases}
-    for _ in range(runs):
-        for name, a, b in cases:
-            times[name][0].append(timed(a))
-            times[name][1].append(timed(b))
-    print(load_line(runs))
-    print(f"{'case':<24} {'wavfx s':>8} {'sox s':>8} {'ratio':>6}")
-    for name, _, _ in cases:
-        a, b = (statistics.median(t) for t in times[name])
-        print(f"{name:<24} {a:8.3f} {b:8.3f} {a / b:6.2f}")
-
+    compare(cases, runs, timed, "sox")
 
 if __name__ == "__main__":
     main()
