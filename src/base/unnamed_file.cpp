@@ -11,9 +11,13 @@
 
 namespace wavfx {
 
-Made<FileDescriptor> unnamedTemporaryFile() {
+std::string temporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
-    const std::string tmp = folder && *folder ? folder : "/tmp";
+    return folder && *folder ? folder : "/tmp";
+}
+
+Made<FileDescriptor> unnamedTemporaryFile() {
+    const std::string tmp = temporaryFolder();
     int fd = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return {FileDescriptor(fd), {}};

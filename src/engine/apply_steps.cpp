@@ -1,10 +1,11 @@
 #include "engine/apply_steps.h"
 
 #include "base/temp_files.h"
+#include "base/unnamed_file.h"
 #include "engine/stream_apply.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -17,9 +18,8 @@ struct Intermediate {
     std::string path;
     int slot = -1;
     explicit Intermediate(std::size_t step) {
-        const char* folder = std::getenv("TMPDIR");
-        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/wavfx-step-" +
-                           std::to_string(step) + "-XXXXXX.wav";
+        std::string name =
+            wavfx::temporaryFolder() + "/wavfx-step-" + std::to_string(step) + "-XXXXXX.wav";
         const int fd = ::mkstemps(name.data(), 4);
         if (fd < 0)
             return;
