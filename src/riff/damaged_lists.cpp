@@ -17,15 +17,16 @@ namespace {
 
 constexpr std::uint32_t kNegative = 0x80000000u;
 
-// Whether the LIST chunk whose body is `size` bytes at `body` holds a part of a
-// negative size.
-bool holdsANegativeSize(int fd, std::uint64_t body, std::uint64_t size) {
-    for (std::uint64_t at = 4; at + 8 <= size;) {
+// Whether the LIST chunk whose body is `size` bytes at `body`, `held` of them in the file,
+// holds a part of a negative size, or one that runs past the chunk's end (not only past
+// the end of a file cut short).
+bool holdsANegativeSize(int fd, std::uint64_t body, std::uint64_t size, std::uint64_t held) {
+    for (std::uint64_t at = 4; at + 8 <= held;) {
         unsigned char part[8];
         if (!readFullyAt(fd, part, sizeof part, off_t(body + at)))
             return false;
         const std::uint32_t partSize = little32(part + 4);
-        if (partSize >= kNegative)
+        if (partSize >= kNegative || at + 8 + partSize > size)
             return true;
         at += 8 + partSize + (partSize & 1);
     }
@@ -41,7 +42,7 @@ std::vector<std::uint64_t> damagedListChunks(int fd) {
         return damaged;
     const auto fileSize = std::uint64_t(st.st_size);
     forEachRiffChunk(fd, [&](const std::string& id, std::uint64_t body, std::uint64_t size) {
-        if (id == "LIST" && holdsANegativeSize(fd, body, std::min(size, fileSize - body)))
+        if (id == "LIST" && holdsANegativeSize(fd, body, size, std::min(size, fileSize - body)))
             damaged.push_back(body - 8);
         return true;
     });

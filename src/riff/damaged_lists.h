@@ -7,12 +7,12 @@
 #include <vector>
 
 // libsndfile does not return from a WAV file whose LIST chunk holds a part of a size
-// that, read as a signed number, is negative: it steps back to where it was, for ever.
-// Such a file is read from a copy in which those chunks are JUNK, which every reader
-// passes over.
+// that, read as a signed number, is negative (it steps back to where it was, for ever),
+// nor from some whose part runs past the LIST's end. Such a file is read from a copy in
+// which those chunks are JUNK, which every reader passes over.
 namespace wavfx {
 
-// Where the LIST chunks of the WAV file open on `fd` hold a part of such a size; none for
+// Where the LIST chunks of the WAV file open on `fd` hold such a part; none for
 // a file that is not a WAV file. The descriptor is not moved.
 std::vector<std::uint64_t> damagedListChunks(int fd);
 

@@ -102,10 +102,11 @@ std::vector<std::string> readWarnings(const std::string& name, const Reader& rea
     if (const std::size_t lists = reader.listsPassedOver(); lists > 0)
         warnings.push_back(name + ": " +
                            (lists == 1 ? "its LIST chunk is damaged (a part of it has a "
-                                         "negative size); it was passed over"
+                                         "negative size, or runs past its end); it was passed over"
                                        : std::to_string(lists) +
                                              " of its LIST chunks are damaged (a part of each "
-                                             "has a negative size); they were passed over"));
+                                             "has a negative size, or runs past its end); they "
+                                             "were passed over"));
     if (reader.framesLeftOut() > 0)
         warnings.push_back(name + ": its decoder gives " + std::to_string(reader.framesLeftOut()) +
                            " frames past the end of its data; they were left out");

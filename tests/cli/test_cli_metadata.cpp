@@ -563,7 +563,8 @@ TEST_F(CliMetadata, ADamagedListIsPassedOver) {
               {"apply", "reverse", QString::fromStdString(in), QString::fromStdString(out)});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(
-        r.err.contains("its LIST chunk is damaged (a part of it has a negative size); it was "
+        r.err.contains("its LIST chunk is damaged (a part of it has a negative size, or runs past "
+                       "its end); it was "
                        "passed over"))
         << r.err.toStdString();
     SF_INFO format{};
