@@ -42,12 +42,12 @@ class SoxrRun : public EffectRun {
                 const SoundSpan span = sound.cover(read_, std::min(n_, read_ + kAtLeast));
                 const std::size_t to = std::min({n_, span.end, read_ + kChunk});
                 size_t taken = 0;
-                soxr_process(soxr_, span.data + (read_ - span.first), to - read_, &taken, y + done,
-                             count - done, &made);
+                check(soxr_process(soxr_, span.data + (read_ - span.first), to - read_, &taken,
+                                   y + done, count - done, &made));
                 read_ += taken;
             } else if (!drained_) {
                 // The input is over: what the filter still holds.
-                soxr_process(soxr_, nullptr, 0, nullptr, y + done, count - done, &made);
+                check(soxr_process(soxr_, nullptr, 0, nullptr, y + done, count - done, &made));
                 drained_ = made == 0;
             } else {
                 std::fill(y + done, y + count, 0.0);
@@ -58,6 +58,12 @@ class SoxrRun : public EffectRun {
     }
 
   private:
+    // A resampler that failed gives no samples to pass off as its result.
+    static void check(soxr_error_t error) {
+        if (error)
+            throw wavfx::SettingRefused(std::string("libsoxr failed: ") + error);
+    }
+
     static constexpr std::size_t kChunk = 4096, kAtLeast = 64;
     std::size_t n_;
     std::uint64_t length_;

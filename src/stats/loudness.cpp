@@ -5,6 +5,7 @@
 #include <ebur128.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -226,6 +227,8 @@ struct LoudnessMeter::Meters {
     // Each channel's last kPrimer samples before the second being measured.
     std::vector<std::vector<double>> before;
     std::unique_ptr<Crew> crew;
+    // A meter that could not take its frames (libebur128 out of memory): no figures.
+    std::atomic<bool> failed{false};
 };
 
 LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
@@ -313,8 +316,9 @@ void LoudnessMeter::measureProgramme() {
         while (tick <= at)
             tick = ++k * rate_ / 10;
         const auto piece = std::size_t(std::min<std::uint64_t>(tick - at, count - done));
-        ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
-                                  piece);
+        if (ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
+                                      piece) != EBUR128_SUCCESS)
+            meters_->failed = true;
         done += piece;
         double tenth = 0.0;
         if (from + done != tick ||
@@ -358,8 +362,9 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
     for (std::size_t f = first; f < end; ++f)
         samples.push_back(measured_[f * channels_ + c]);
     ebur128_state* meter = meters_->peaks[lane].get();
-    ebur128_add_frames_double(meter, samples.data(), kPrimer);
-    ebur128_add_frames_double(meter, samples.data() + kPrimer, end - first);
+    if (ebur128_add_frames_double(meter, samples.data(), kPrimer) != EBUR128_SUCCESS ||
+        ebur128_add_frames_double(meter, samples.data() + kPrimer, end - first) != EBUR128_SUCCESS)
+        meters_->failed = true;
     double truePeak = 0.0, samplePeak = 0.0;
     ebur128_prev_true_peak(meter, 0, &truePeak);
     ebur128_prev_sample_peak(meter, 0, &samplePeak);
@@ -371,6 +376,8 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
 Loudness LoudnessMeter::finish() {
     dispatch(); // the last second, begun
     dispatch(); // and counted
+    if (meters_->failed)
+        throw CannotMeasure("libebur128 could not take its frames (out of memory)");
     Loudness result{};
     double value = 0.0;
     result.integrated = ebur128_loudness_global(meters_->programme.get(), &value) == EBUR128_SUCCESS
