@@ -3,7 +3,7 @@
 #include "cli/apply_report.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
-#include "engine/apply_steps.h"
+#include "engine/stream_apply.h"
 
 #include "base/file_io.h"
 
@@ -24,7 +24,7 @@ ExitStatus applyOne(const CliCommand& command, std::ostream& out, std::ostream& 
     watch.progress = [&](double part) {
         line.show(printable(input) + " " + std::to_string(int(part * 100.0)) + "%");
     };
-    const ApplyOutcome report = applySteps(command.apply, input, command.output, watch);
+    const ApplyOutcome report = streamApply(command.apply, input, command.output, watch);
     line.clear();
     return tellReport(command, report, out, err);
 }

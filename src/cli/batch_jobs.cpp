@@ -2,7 +2,7 @@
 
 #include "cli/apply_report.h"
 #include "cli/signals.h"
-#include "engine/apply_steps.h"
+#include "engine/stream_apply.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +87,7 @@ std::optional<std::size_t> nextInput(int channel) {
         };
         watch.partialFile = [&](const std::string& name) { tell(channel, kPartialFile, name); };
         const ExitStatus status = tellReport(
-            command, applySteps(command.apply, command.inputs[*input], outputs[*input], watch), out,
+            command, streamApply(command.apply, command.inputs[*input], outputs[*input], watch), out,
             err);
         out.flush();
         err.flush();

@@ -123,8 +123,13 @@ class EffectRun {
     // How many samples before a result sample's own position the run reads.
     virtual std::size_t reach() const { return 0; }
     // Writes the result's samples [from, from + count) to y[0 .. count). Calls come in
-    // order, each starting where the last one ended.
+    // order, each starting where the last one ended, but for a run that takes them in
+    // any order.
     virtual void flow(std::size_t from, std::size_t count, double* y, SoundSource& sound) = 0;
+    // Whether calls of flow may come in any order: each result sample is made from the
+    // sound's sample at its own place alone, by a function that keeps nothing between
+    // calls.
+    virtual bool anyOrder() const { return false; }
 };
 
 // What a run needs to know of the whole sound before it starts, given in a statistics

@@ -14,6 +14,7 @@ template <class Map> class MapRun : public EffectRun {
         for (std::size_t i = 0; i < count; ++i)
             y[i] = map_(x[i]);
     }
+    bool anyOrder() const override { return true; }
 
   private:
     std::uint64_t n_;

@@ -32,7 +32,7 @@ struct ApplyOutcome {
     std::optional<LoudnessChange> loudness;  // normalize --lufs
     std::optional<wavfx::Metadata> metadata; // what the result says of its sound
     std::vector<std::string> steps;          // the effects of a chain, in order
-    std::optional<ChainOrigin> origin;       // the input's format, for the steps after it
+    std::optional<std::size_t> loudnessStep; // the step (from 1) of `loudness` in a chain
     // Sets the failure ("cannot WHAT 'PATH': WHY") and its status.
     void fail(const char* what, const std::string& path, const std::string& why,
               ExitStatus exitStatus = ExitStatus::Failure);

@@ -17,14 +17,6 @@ struct ApplyStep {
     EffectSettings settings;
 };
 
-// What a step of a chain keeps of the chain's input: its format (the last step writes
-// in it) and what it says of its sound, as the steps before left it true.
-struct ChainOrigin {
-    SF_INFO info{};
-    std::optional<std::uint32_t> channelMask;
-    wavfx::Metadata metadata;
-};
-
 // What a caller asks of one result: the effect and its settings, the encoding, the
 // window's arithmetic or not, what becomes of a file already there. The command line
 // makes one from its arguments; any other caller fills it the same way.
@@ -40,9 +32,6 @@ struct ApplyRequest {
     std::optional<std::uint64_t> ditherSeed;
     // The steps after the first, each applied to the one before's result, in doubles.
     std::vector<ApplyStep> then;
-    // Within a chain: the chain's input, which this step's result takes its format and
-    // metadata from, instead of its own input's (an intermediate of 64-bit floats).
-    std::optional<ChainOrigin> origin;
 };
 
 // What a caller is told while a result is made, each when given.

@@ -3,6 +3,7 @@
 #include "engine/sliding_window.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,11 +14,11 @@ namespace {
 // them.
 constexpr std::size_t kWindowBlocks = 8;
 
-// A sound read backwards, a block at a time. The channels of a sound ask for each block
-// in turn: it is read once.
-class BackwardsReader : public SoundSource {
+// A sound read a block at a time, exactly the frames asked for: backwards, or in any
+// order. The channels of a sound ask for each block in turn: it is read once.
+class BlockReader : public SoundSource {
   public:
-    explicit BackwardsReader(InputSound& sound) : sound_(sound) {}
+    explicit BlockReader(FrameSource& sound) : sound_(sound) {}
     SoundSpan cover(std::size_t from, std::size_t to) override {
         if (from != held_.first || to != held_.end) {
             block_.resize((to - from) * sound_.channels());
@@ -28,22 +29,31 @@ class BackwardsReader : public SoundSource {
     }
 
   private:
-    InputSound& sound_;
+    FrameSource& sound_;
     std::vector<double> block_;
     SoundSpan held_;
 };
 
-// One channel of a source of interleaved frames, taken apart as it is asked for.
+// One channel of a source of interleaved frames, taken apart as it is asked for. A run
+// that reaches back asks again for samples it was given: those still held are kept, and
+// only the new ones taken apart.
 class ChannelOf : public SoundSource {
   public:
     ChannelOf(SoundSource& frames, std::size_t channel, std::size_t channels)
         : frames_(frames), channel_(channel), channels_(channels) {}
     SoundSpan cover(std::size_t from, std::size_t to) override {
         const SoundSpan span = frames_.cover(from, to);
+        std::size_t kept = 0;
+        if (from >= first_ && from <= end_ && to >= end_) {
+            kept = end_ - from;
+            std::memmove(samples_.data(), samples_.data() + (from - first_), kept * sizeof(double));
+        }
         samples_.resize(to - from);
-        const double* x = span.data + (from - span.first) * channels_ + channel_;
-        for (std::size_t i = 0; i < samples_.size(); ++i)
-            samples_[i] = x[i * channels_];
+        const double* x = span.data + (from + kept - span.first) * channels_ + channel_;
+        for (std::size_t i = kept; i < samples_.size(); ++i, x += channels_)
+            samples_[i] = *x;
+        first_ = from;
+        end_ = to;
         return {samples_.data(), from, to};
     }
 
@@ -51,7 +61,8 @@ class ChannelOf : public SoundSource {
     SoundSource& frames_;
     std::size_t channel_;
     std::size_t channels_;
-    std::vector<double> samples_;
+    std::vector<double> samples_; // samples [first_, end_) of the channel
+    std::size_t first_ = 0, end_ = 0;
 };
 
 // Interleaved frames seen as one sound of their samples, for a run of all channels as
@@ -72,7 +83,7 @@ class SamplesOfFrames : public SoundSource {
 
 } // namespace
 
-ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound& sound,
+ChannelSources::ChannelSources(Reading reading, const EffectRun& run, FrameSource& sound,
                                std::size_t blockFrames) {
     const std::size_t channels = sound.channels();
     if (reading == Reading::Anywhere) {
@@ -95,8 +106,10 @@ ChannelSources::ChannelSources(Reading reading, const EffectRun& run, InputSound
             channels_.push_back(std::make_unique<MemorySource>(channel));
         return;
     }
-    if (reading == Reading::Backwards) {
-        frames_ = std::make_unique<BackwardsReader>(sound);
+    // A run that takes its samples in any order is given them as it asks, with no window
+    // read ahead: it may be read backwards itself.
+    if (reading == Reading::Backwards || run.anyOrder()) {
+        frames_ = std::make_unique<BlockReader>(sound);
     } else {
         frames_ = std::make_unique<SlidingWindow>(sound, run.reach() + kWindowBlocks * blockFrames,
                                                   blockFrames);

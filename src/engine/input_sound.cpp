@@ -12,8 +12,6 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
 // The figures a measure needs. A mean of every sample, NaN included, is taken with the
 // whole summary: which NaN a sum ends with depends on how its additions are compiled,
 // and the window's are the summary's. Of the finite samples alone no sum is NaN.
@@ -22,8 +20,6 @@ Figures figuresOf(InputSoundOptions::Measuring measuring, bool finiteOnly) {
         return Figures::Levels;
     return finiteOnly ? Figures::Mean : Figures::All;
 }
-
-} // namespace
 
 InputSound::InputSound(const std::string& path, std::vector<std::string>& warnings,
                        InputSoundOptions options)

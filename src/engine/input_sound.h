@@ -2,8 +2,10 @@
 
 #include "base/file_descriptor.h"
 #include "effects/effect.h"
+#include "engine/frame_source.h"
 #include "engine/sample_spool.h"
 #include "sound_file/reader.h"
+#include "stats/channel_summaries.h"
 #include "stats/stats_summary.h"
 
 #include <cstdint>
@@ -41,11 +43,14 @@ struct InputSoundOptions {
     bool takeTheCount = false;
 };
 
+// The figures a measure of a sound needs (see ChannelSummaries).
+Figures figuresOf(InputSoundOptions::Measuring measuring, bool finiteOnly);
+
 // Thrown by a read of a file that delivered fewer frames than the count taken
 // (takeTheCount): the run that read it is abandoned, uncommitted, and made again.
 struct CountNotKept {};
 
-class InputSound {
+class InputSound : public FrameSource {
   public:
     // Throws std::runtime_error with the reason when the file cannot be opened, read or
     // spooled. `warnings` receives the reader's warnings.
@@ -54,10 +59,10 @@ class InputSound {
     InputSound(const InputSound&) = delete;
     InputSound& operator=(const InputSound&) = delete;
 
-    std::uint64_t frames() const { return frames_; }
+    std::uint64_t frames() const override { return frames_; }
     // Whether frames() is the file's claim, not yet checked (takeTheCount).
     bool countTaken() const { return countTaken_; }
-    std::size_t channels() const { return channels_; }
+    std::size_t channels() const override { return channels_; }
     // The file's own header, and its channels' speaker positions where it gives them.
     const SF_INFO& info() const { return info_; }
     std::optional<std::uint32_t> channelMask() const { return channelMask_; }
@@ -65,7 +70,8 @@ class InputSound {
     const wavfx::Metadata& metadata() const { return metadata_; }
     // Reads frames [from, from + count), which must lie within frames(), channels()
     // values a frame; throws wavfx::ReadFailed when they cannot be read.
-    void read(std::uint64_t from, double* out, std::size_t count);
+    void read(std::uint64_t from, double* out, std::size_t count) override;
+    bool readsAnywhere() const override { return file_ || spool_; }
     // The statistics summary of each channel, or of all samples together, as the options
     // asked: read once more from a file read in place, gathered as it was first decoded
     // otherwise. Throws std::runtime_error when the frames cannot be read. `progress`,

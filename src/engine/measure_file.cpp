@@ -3,6 +3,8 @@
 #include "engine/block_size.h"
 #include "stats/channel_summaries.h"
 
+#include <algorithm>
+
 std::vector<StatsSummary> measureToEnd(wavfx::Reader& reader, wavfx::Reader::Layout layout,
                                        bool together, bool finiteOnly, Figures figures,
                                        const std::function<void(std::uint64_t)>& framesRead) {
@@ -18,6 +20,23 @@ std::vector<StatsSummary> measureToEnd(wavfx::Reader& reader, wavfx::Reader::Lay
                 framesRead(read += count);
         },
         layout);
+    return summaries.each();
+}
+
+std::vector<StatsSummary> measureThrough(FrameSource& source, bool together, bool finiteOnly,
+                                         Figures figures,
+                                         const std::function<void(double)>& progress) {
+    const std::size_t channels = source.channels();
+    ChannelSummaries summaries(channels, together, finiteOnly, figures);
+    const std::size_t block = blockFramesFor(channels);
+    std::vector<double> frames(block * channels);
+    for (std::uint64_t from = 0; from < source.frames(); from += block) {
+        const auto count = std::size_t(std::min<std::uint64_t>(block, source.frames() - from));
+        source.read(from, frames.data(), count);
+        summaries.add(frames.data(), count);
+        if (progress)
+            progress(double(from + count) / double(source.frames()));
+    }
     return summaries.each();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/frame_source.h"
 #include "sound_file/reader.h"
 #include "stats/channel_summaries.h"
 #include "stats/stats_summary.h"
@@ -18,6 +19,12 @@ std::vector<StatsSummary> measureToEnd(wavfx::Reader& reader,
                                        bool together = false, bool finiteOnly = false,
                                        Figures figures = Figures::All,
                                        const std::function<void(std::uint64_t)>& framesRead = {});
+
+// The same of every frame of a source, read from its start: `progress`, when given, is
+// told the part read after each block.
+std::vector<StatsSummary> measureThrough(FrameSource& source, bool together, bool finiteOnly,
+                                         Figures figures,
+                                         const std::function<void(double)>& progress = {});
 
 // The summary of every frame a reader delivers from where it stands, mixed as the window
 // hears them, and of each channel's samples alone, in one pass.

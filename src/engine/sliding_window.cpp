@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-SlidingWindow::SlidingWindow(InputSound& sound, std::size_t capacity, std::size_t headFrames)
+SlidingWindow::SlidingWindow(FrameSource& sound, std::size_t capacity, std::size_t headFrames)
     : sound_(sound), channels_(sound.channels()),
       // Never wider than the sound.
       capacity_(

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/effect.h"
-#include "engine/input_sound.h"
+#include "engine/frame_source.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,14 +16,14 @@
 // the sound's channels() values a frame, interleaved.
 class SlidingWindow : public SoundSource {
   public:
-    SlidingWindow(InputSound& sound, std::size_t capacity, std::size_t headFrames = 0);
+    SlidingWindow(FrameSource& sound, std::size_t capacity, std::size_t headFrames = 0);
 
     // A span holding frames [from, to), with to - from <= capacity and to <= the
     // sound's frames. Throws wavfx::ReadFailed when the frames cannot be read.
     SoundSpan cover(std::size_t from, std::size_t to) override;
 
   private:
-    InputSound& sound_;
+    FrameSource& sound_;
     std::size_t channels_;
     std::size_t capacity_;
     std::vector<double> buffer_; // frames [first_, first_ + filled_)

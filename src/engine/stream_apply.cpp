@@ -3,10 +3,12 @@
 #include "base/number_text.h"
 #include "effects/loudness_gain.h"
 #include "engine/block_size.h"
-#include "engine/channel_sources.h"
 #include "engine/input_sound.h"
+#include "engine/measure_file.h"
 #include "engine/overlapped_writer.h"
 #include "engine/result_metadata.h"
+#include "engine/spooled_frames.h"
+#include "engine/step_result.h"
 #include "formats/format_names.h"
 
 #include "base/failures.h"
@@ -58,13 +60,12 @@ InputSoundOptions::Measuring measuringFor(Measure what) {
                                                               : Measuring::LevelsTogether;
 }
 
-// The loudness of all channels together, read through once more; at the window's rate
-// for the window's result, whose one channel is its mix.
-Loudness loudnessOf(InputSound& sound, bool asWindow, const std::function<void(double)>& progress) {
+// The loudness of all channels together, read through once more, at `rate`; `mask`
+// gives its channels' weights where it is known.
+Loudness loudnessOf(FrameSource& sound, unsigned rate, std::optional<std::uint32_t> mask,
+                    const std::function<void(double)>& progress) {
     const std::size_t channels = sound.channels();
-    LoudnessMeter meter(
-        channels, asWindow ? kSampleRate : unsigned(sound.info().samplerate),
-        bs1770Channels(channels, asWindow ? std::nullopt : sound.channelMask(), false));
+    LoudnessMeter meter(channels, rate, bs1770Channels(channels, mask, false));
     const std::size_t block = blockFramesFor(channels);
     std::vector<double> frames(block * channels);
     for (std::uint64_t from = 0; from < sound.frames(); from += block) {
@@ -77,65 +78,54 @@ Loudness loudnessOf(InputSound& sound, bool asWindow, const std::function<void(d
     return meter.finish();
 }
 
+// The sound a step of a chain reads: its frames, their rate as a file gives it (the
+// window's for the window's result, whose one channel is its mix) and their channels'
+// speaker positions where they are known. `file` is the input file itself, for the first
+// step, which it measures faster than a read through would.
+struct StepInput {
+    FrameSource* frames;
+    InputSound* file;
+    int rate;
+    std::optional<std::uint32_t> mask;
+};
+
 // What each channel's run is given of the whole sound: its own mean, the levels of all
-// channels together, or their loudness. `progress` is told how far a pass that reads the
-// file again is.
-std::vector<Measured> measure(Measure what, InputSound& sound, bool asWindow,
+// channels together, or their loudness; the levels are those of the finite samples but
+// for the window's result, which keeps the window's arithmetic. `progress` is told how
+// far a pass that reads the sound again is.
+std::vector<Measured> measure(Measure what, const StepInput& sound, bool asWindow,
                               const std::function<void(double)>& progress) {
-    const std::size_t channels = sound.channels();
+    const std::size_t channels = sound.frames->channels();
     if (what == Measure::None)
         return {};
     if (what == Measure::Loudness) {
         Measured loudness;
-        loudness.loudness = loudnessOf(sound, asWindow, progress);
+        loudness.loudness = loudnessOf(*sound.frames, unsigned(sound.rate),
+                                       asWindow ? std::nullopt : sound.mask, progress);
         return std::vector<Measured>(channels, loudness);
     }
+    const auto summaries = [&] {
+        if (sound.file)
+            return sound.file->summaries(progress);
+        const InputSoundOptions::Measuring measuring = measuringFor(what);
+        return measureThrough(*sound.frames,
+                              measuring == InputSoundOptions::Measuring::LevelsTogether, !asWindow,
+                              figuresOf(measuring, !asWindow), progress);
+    };
     if (what == Measure::Mean) {
         std::vector<Measured> each;
-        for (const StatsSummary& summary : sound.summaries(progress))
+        for (const StatsSummary& summary : summaries())
             each.emplace_back(summary);
         return each;
     }
     Measured levels;
     const std::optional<double> highest =
-        what == Measure::Highest ? sound.highestOf16BitMono() : std::nullopt;
+        what == Measure::Highest && sound.file ? sound.file->highestOf16BitMono() : std::nullopt;
     if (highest)
         levels.highest = *highest;
     else
-        levels = Measured(sound.summaries(progress).front());
+        levels = Measured(summaries().front());
     return std::vector<Measured>(channels, levels);
-}
-
-// One run a channel, or one of all channels' samples interleaved for an effect that makes
-// each sample from its own alone (Reading::EachSample). Every channel's run draws the
-// random numbers the first one drew, so that all channels take the same course (Random
-// snips: the same snips).
-std::vector<std::unique_ptr<EffectRun>> startRuns(const EffectHandler& effect,
-                                                  const EffectSettings& settings,
-                                                  const InputSound& sound, double rate,
-                                                  const std::vector<Measured>& measured) {
-    std::vector<std::unique_ptr<EffectRun>> runs;
-    if (effect.reading == Reading::EachSample) {
-        runs.push_back(effect.start(sound.frames() * sound.channels(), rate, settings,
-                                    measured.empty() ? nullptr : &measured[0]));
-        return runs;
-    }
-    auto draws = std::make_shared<std::vector<int>>();
-    for (std::size_t c = 0; c < sound.channels(); ++c) {
-        EffectSettings channel = settings;
-        if (c == 0 && sound.channels() > 1)
-            channel.randomInt = [draws, draw = settings.randomInt](int a, int b) {
-                draws->push_back(draw(a, b));
-                return draws->back();
-            };
-        else if (c > 0)
-            channel.randomInt = [draws, next = std::size_t(0)](int, int) mutable {
-                return (*draws)[next++];
-            };
-        runs.push_back(
-            effect.start(sound.frames(), rate, channel, measured.empty() ? nullptr : &measured[c]));
-    }
-    return runs;
 }
 
 } // namespace
@@ -153,30 +143,35 @@ wavfx::Failure outputNameRefusal(const ApplyRequest& request, const std::string&
 
 namespace {
 
+// The steps of a request: its effect, then those of `then`.
+std::vector<ApplyStep> stepsOf(const ApplyRequest& request) {
+    std::vector<ApplyStep> steps{{request.effect, request.settings}};
+    steps.insert(steps.end(), request.then.begin(), request.then.end());
+    return steps;
+}
+
+// The rate of a sound at `rate` after a step.
+int rateAfter(const ApplyStep& step, int rate) {
+    return step.effect->rateOf ? int(step.effect->rateOf(rate, step.settings)) : rate;
+}
+
 // The format a result is written in, with its channels' speaker positions.
 struct ResultFormat {
     SF_INFO info{};
     std::optional<std::uint32_t> channelMask;
 };
 
-// The input's format as the request keeps or changes it; the window's for its result.
+// The input's format as the request keeps or changes it, at the rate its steps give it;
+// the window's for its result.
 wavfx::Made<ResultFormat> resultFormat(const ApplyRequest& request, const InputSound& sound,
                                        const std::string& output) {
     if (request.asWindow)
         return {{wavfx::savedFileInfo(0), std::nullopt}, {}};
-    // The result's rate: the input's, or the one the effect makes; within a chain, the
-    // format of the chain's input.
     SF_INFO input = sound.info();
-    std::optional<std::uint32_t> mask = sound.channelMask();
-    if (request.origin) {
-        input = request.origin->info;
-        input.samplerate = sound.info().samplerate;
-        mask = request.origin->channelMask;
-    }
-    if (const EffectHandler& effect = *request.effect; effect.rateOf)
-        input.samplerate = int(effect.rateOf(input.samplerate, request.settings));
+    for (const ApplyStep& step : stepsOf(request))
+        input.samplerate = rateAfter(step, input.samplerate);
     const wavfx::FormatChoice choice =
-        wavfx::chooseOutputFormat(output, input, request.encoding, mask);
+        wavfx::chooseOutputFormat(output, input, request.encoding, sound.channelMask());
     return {{choice.info, choice.channelMask}, choice.failure};
 }
 
@@ -197,30 +192,20 @@ wavfx::Failure lengthRefusal(const SF_INFO& format, std::uint64_t length, std::s
                : std::string();
 }
 
-// Makes the result a block at a time and hands each to the writer; false once the writer
+// Reads the result a block at a time and hands each to the writer; false once the writer
 // failed. `told` is given the part written after each block.
-bool writeBlocks(const std::vector<std::unique_ptr<EffectRun>>& runs, ChannelSources& sources,
-                 wavfx::Writer& writer, std::uint64_t length, std::size_t channels,
+bool writeBlocks(FrameSource& result, wavfx::Writer& writer,
                  const std::function<void(double)>& told) {
+    const std::uint64_t length = result.frames();
+    const std::size_t channels = result.channels();
     const std::size_t blockFrames =
         std::size_t(std::min<std::uint64_t>(length, blockFramesFor(channels)));
-    std::vector<double> planar(runs.size() > 1 ? blockFrames * channels : 0);
     OverlappedWriter overlapped(writer, blockFrames * channels,
                                 blockFrames ? (length + blockFrames - 1) / blockFrames : 0);
     bool writing = writer.error().empty();
     for (std::uint64_t from = 0; from < length && writing; from += blockFrames) {
         const auto count = std::size_t(std::min<std::uint64_t>(length - from, blockFrames));
-        double* frames = overlapped.buffer();
-        if (runs.size() == 1) {
-            runs[0]->flow(std::size_t(from) * channels, count * channels, frames, sources[0]);
-        } else {
-            for (std::size_t c = 0; c < channels; ++c)
-                runs[c]->flow(std::size_t(from), count, planar.data() + c * blockFrames,
-                              sources[c]);
-            for (std::size_t f = 0; f < count; ++f)
-                for (std::size_t c = 0; c < channels; ++c)
-                    frames[f * channels + c] = planar[c * blockFrames + f];
-        }
+        result.read(from, overlapped.buffer(), count);
         writing = overlapped.handOver(count);
         told(double(from + count) / double(length));
     }
@@ -253,70 +238,150 @@ std::string oneDecimal(double value) {
     return text;
 }
 
+// The name a result is told by in a message.
+std::string nameOfOutput(const std::string& output) {
+    return wavfx::isStandardStream(output) ? "standard output" : output;
+}
+
+// What a step's warnings call the sound it read: the input, or the result of the steps
+// before it.
+std::string nameOfStepInput(const std::string& input, const std::vector<ApplyStep>& steps,
+                            std::size_t k) {
+    return k == 0
+               ? input
+               : "the result of step " + std::to_string(k) + " (" + steps[k - 1].effect->name + ")";
+}
+
+// The warnings a step gives of its result: cue points it gives no place, a loudness it
+// could not reach or found none of.
+struct StepWarnings {
+    std::vector<std::string> cues, loudness;
+};
+
+void cueWarning(const std::string& output, const EffectHandler& effect, std::size_t n,
+                StepWarnings& warnings) {
+    if (n == 0)
+        return;
+    warnings.cues.push_back(
+        nameOfOutput(output) + ": " +
+        (n == 1 ? "the cue point was" : "the " + groupedNumber(n) + " cue points were") +
+        " left out: " + effect.name + " gives the moments of the sound no one place");
+}
+
+void loudnessWarning(const std::string& read, const std::string& output,
+                     const EffectSettings& settings, const LoudnessChange& change,
+                     StepWarnings& warnings) {
+    if (!change.gain) {
+        warnings.loudness.push_back(read +
+                                    ": it has no integrated loudness (it is silent, or "
+                                    "shorter than 400 ms): its samples were left as they are");
+        return;
+    }
+    if (!change.gain->ceilingDecided)
+        return;
+    // What the gain to the target would have made of the level it started from.
+    const double target = *settings.normalizeLufs;
+    const double wouldBe =
+        change.album ? 20.0 * std::log10(change.album->truePeak) + target - change.album->integrated
+                     : change.truePeakDbtp + target - change.integratedLufs;
+    warnings.loudness.push_back(
+        nameOfOutput(output) + (change.album ? ": the album reached " : ": reached ") +
+        oneDecimal(change.gain->reachedLufs) + " LUFS, not " + shortestNumber(target) +
+        ": its true peak would have been " + oneDecimal(wouldBe) + " dBTP, above " +
+        shortestNumber(*settings.truePeakCeiling));
+}
+
+// What the steps measure, for the warning of samples that are not finite numbers: the
+// first measure of any.
+Measure measuredBy(const std::vector<ApplyStep>& steps) {
+    for (const ApplyStep& step : steps)
+        if (const Measure what = step.effect->measuring(step.settings); what != Measure::None)
+            return what;
+    return Measure::None;
+}
+
 // The warnings of a result written: samples that are not finite numbers, cue points and
-// tags the result could not keep, samples clipped to an integer range.
+// tags the result could not keep, loudness not reached, samples clipped to an integer range.
 void resultWarnings(const ApplyRequest& request, const std::string& input,
                     const std::string& output, InputSound& sound, const SF_INFO& format,
-                    const ResultMetadata& metadata, const wavfx::Writer& writer,
-                    const std::optional<LoudnessChange>& loudness,
-                    std::vector<std::string>& warnings) {
-    const EffectHandler& effect = *request.effect;
+                    const wavfx::Metadata& metadata, const wavfx::Writer& writer,
+                    const StepWarnings& steps, std::vector<std::string>& warnings) {
     if (const std::string w = sound.nonFiniteWarning(input); !w.empty())
         warnings.push_back(w);
-    const std::string outputName = wavfx::isStandardStream(output) ? "standard output" : output;
-    if (const std::uint64_t n = sound.nonFiniteSamples(); n > 0 && !request.asWindow)
+    const std::string outputName = nameOfOutput(output);
+    if (const std::uint64_t n = sound.nonFiniteSamples(); n > 0 && !request.asWindow) {
+        const Measure what = measuredBy(stepsOf(request));
         warnings.push_back(
             outputName + ": the " + groupedNumber(n) + (n == 1 ? " sample" : " samples") +
             " that are not finite numbers " +
-            (effect.measuring(request.settings) == Measure::Loudness
-                 ? "were measured as silence and "
-             : effect.measuring(request.settings) != Measure::None
-                 ? "were left out of the levels and "
-                 : "") +
+            (what == Measure::Loudness ? "were measured as silence and "
+             : what != Measure::None   ? "were left out of the levels and "
+                                       : "") +
             (wavfx::sampleCodingOf(format.format).kind == wavfx::SampleCoding::Kind::Integer
                  ? "became 0 (NaN) or the range's ends (infinities)"
                  : "were kept as they are"));
-    if (const std::size_t n = metadata.cuesWithoutPlace; n > 0)
-        warnings.push_back(
-            outputName + ": " +
-            (n == 1 ? "the cue point was" : "the " + groupedNumber(n) + " cue points were") +
-            " left out: " + effect.name + " gives the moments of the sound no one place");
-    if (const std::string lost = wavfx::leftOutIn(format.format, metadata.metadata); !lost.empty())
+    }
+    warnings.insert(warnings.end(), steps.cues.begin(), steps.cues.end());
+    if (const std::string lost = wavfx::leftOutIn(format.format, metadata); !lost.empty())
         warnings.push_back(outputName + ": left out " + lost + ", which " +
                            constantName(format.format & SF_FORMAT_TYPEMASK) + " does not keep");
-    if (loudness && !loudness->gain)
-        warnings.push_back(input + ": it has no integrated loudness (it is silent, or shorter "
-                                   "than 400 ms): its samples were left as they are");
-    if (loudness && loudness->gain && loudness->gain->ceilingDecided) {
-        // What the gain to the target would have made of the level it started from.
-        const double target = *request.settings.normalizeLufs;
-        const double wouldBe = loudness->album
-                                   ? 20.0 * std::log10(loudness->album->truePeak) + target -
-                                         loudness->album->integrated
-                                   : loudness->truePeakDbtp + target - loudness->integratedLufs;
-        warnings.push_back(outputName + (loudness->album ? ": the album reached " : ": reached ") +
-                           oneDecimal(loudness->gain->reachedLufs) + " LUFS, not " +
-                           shortestNumber(target) +
-                           (loudness->album ? ": its true peak would have been "
-                                            : ": its true peak would have been ") +
-                           oneDecimal(wouldBe) + " dBTP, above " +
-                           shortestNumber(*request.settings.truePeakCeiling));
-    }
+    warnings.insert(warnings.end(), steps.loudness.begin(), steps.loudness.end());
     if (writer.clipped() > 0)
         warnings.push_back(outputName + ": " + groupedNumber(writer.clipped()) +
                            (writer.clipped() == 1 ? " sample" : " samples") + " clipped to the " +
                            wavfx::encodingWidth(format.format) + " range");
 }
 
-// One run of the effect. With `takeTheCount`, none when the file's own count of its
+// The passes a request makes over its input, each a part of the work told: one for each
+// step that measures its input and for each that reads it backwards after another (which
+// may keep it first), and the one that writes the result.
+class Passes {
+  public:
+    Passes(const std::vector<ApplyStep>& steps, const ApplyWatch& watch) : watch_(watch) {
+        for (std::size_t k = 0; k < steps.size(); ++k)
+            total_ += (steps[k].effect->measuring(steps[k].settings) != Measure::None) +
+                      (k > 0 && steps[k].effect->reading == Reading::Backwards);
+    }
+    // The progress of the next pass; a pass that tells nothing (a measure taken as the
+    // input was first read) is counted all the same.
+    std::function<void(double)> next() {
+        const std::size_t pass = done_++;
+        return [this, pass](double part) {
+            if (watch_.progress)
+                watch_.progress((double(pass) + part) / double(total_));
+        };
+    }
+
+    // A pass counted that is not made.
+    void drop() { --total_; }
+
+  private:
+    const ApplyWatch& watch_;
+    std::size_t total_ = 1;
+    std::size_t done_ = 0;
+};
+
+// The format a step's result has within a chain, for what its metadata says: the
+// result's container, in 64-bit floats, at its rate.
+SF_INFO stepFormat(const SF_INFO& result, int rate) {
+    SF_INFO format = result;
+    format.format = (result.format & SF_FORMAT_TYPEMASK) | SF_FORMAT_DOUBLE;
+    format.samplerate = rate;
+    return format;
+}
+
+// One run of the request. With `takeTheCount`, none when the file's own count of its
 // frames proved wrong, or would alone decide a refusal, before anything was committed:
 // the caller runs it again with the frames counted first.
 std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::string& input,
                                       const std::string& output, const ApplyWatch& watch,
                                       bool takeTheCount) {
-    const EffectHandler& effect = *request.effect;
-    const Measure what = effect.measuring(request.settings);
+    const std::vector<ApplyStep> steps = stepsOf(request);
+    const EffectHandler& first = *steps[0].effect;
     ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success, {}, {}, {}, {}};
+    if (steps.size() > 1)
+        for (const ApplyStep& step : steps)
+            report.steps.push_back(step.effect->name);
     if (const std::string refusal = outputNameRefusal(request, output); !refusal.empty()) {
         report.fail("write", output, refusal, ExitStatus::Usage);
         return report;
@@ -324,44 +389,72 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
     // Nothing is refused for the length of a count not yet known to hold.
     bool countTaken = false;
     try {
-        // One sample that is not a finite number would decide every level: the levels are
-        // those of the finite samples, but for the window's result, which keeps the
-        // window's arithmetic.
+        const Measure firstMeasure = first.measuring(steps[0].settings);
         InputSound sound(input, report.warnings,
-                         {!request.asWindow, measuringFor(what), !request.asWindow, effect.reading,
-                          takeTheCount});
+                         {!request.asWindow, measuringFor(firstMeasure), !request.asWindow,
+                          first.reading, takeTheCount});
         countTaken = sound.countTaken();
-        report.origin = ChainOrigin{sound.info(), sound.channelMask(), {}};
         const wavfx::Made<ResultFormat> chosen = resultFormat(request, sound, output);
         if (!chosen.failure.empty()) {
             report.fail("write", output, chosen.failure, ExitStatus::Usage);
             return report;
         }
         SF_INFO format = chosen.value.info;
-        // A pass that measures the file is the first half of the work, writing the second.
-        bool measuredInAPass = false;
-        const auto told = [&](double part) {
-            if (watch.progress)
-                watch.progress(measuredInAPass ? 0.5 + part / 2 : part);
-        };
-        const std::vector<Measured> measured =
-            measure(what, sound, request.asWindow, [&](double part) {
-                measuredInAPass = true;
-                if (watch.progress)
-                    watch.progress(part / 2);
-            });
-        const std::vector<std::unique_ptr<EffectRun>> runs = startRuns(
-            effect, request.settings, sound,
-            request.asWindow ? double(format.samplerate) : double(sound.info().samplerate),
-            measured);
-        if (what == Measure::Loudness)
-            report.loudness = loudnessChange(*measured[0].loudness, request.settings);
-        const std::size_t channels = sound.channels();
-        // In frames: a run of all channels as one counts their samples.
-        const bool asOne = runs.size() == 1 && channels > 1;
-        const std::uint64_t length = runs[0]->length() / (asOne ? channels : 1);
-        if (length == 0 && sound.frames() > 0)
-            report.warnings.push_back(emptyResultWarning(effect));
+        Passes passes(steps, watch);
+
+        // Each step reads the one before's result as it is made; one that reads backwards
+        // after another has that result kept first.
+        std::vector<std::unique_ptr<FrameSource>> made;
+        StepInput at{&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
+                     request.asWindow ? std::nullopt : sound.channelMask()};
+        // The window's result keeps nothing but its samples.
+        wavfx::Metadata metadata = request.asWindow ? wavfx::Metadata{} : sound.metadata();
+        StepWarnings stepWarnings;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const EffectHandler& effect = *steps[k].effect;
+            const EffectSettings& settings = steps[k].settings;
+            const Measure what = effect.measuring(settings);
+            if (k > 0 && effect.reading == Reading::Backwards) {
+                if (at.frames->readsAnywhere()) {
+                    passes.drop();
+                } else {
+                    made.push_back(std::make_unique<SpooledFrames>(*at.frames, passes.next()));
+                    at.frames = made.back().get();
+                }
+            }
+            const std::vector<Measured> measured =
+                measure(what, at, request.asWindow,
+                        what == Measure::None ? std::function<void(double)>() : passes.next());
+            const std::uint64_t n = at.frames->frames();
+            auto step = std::make_unique<StepResult>(*at.frames, effect, settings, measured,
+                                                     double(at.rate));
+            std::optional<LoudnessChange> change;
+            if (what == Measure::Loudness) {
+                change = loudnessChange(*measured[0].loudness, settings);
+                loudnessWarning(nameOfStepInput(input, steps, k), output, settings, *change,
+                                stepWarnings);
+                report.loudness = change;
+                if (steps.size() > 1)
+                    report.loudnessStep = k + 1;
+            }
+            if (step->frames() == 0 && n > 0)
+                report.warnings.push_back(emptyResultWarning(effect));
+            const bool last = k + 1 == steps.size();
+            const int rate = request.asWindow ? kSampleRateHz : rateAfter(steps[k], at.rate);
+            if (!request.asWindow) {
+                const ResultMetadata moved =
+                    resultMetadata(metadata, effect, settings, n, step->frames(),
+                                   last ? format : stepFormat(format, rate), at.rate,
+                                   levelAfter(change, measured));
+                metadata = moved.metadata;
+                cueWarning(output, effect, moved.cuesWithoutPlace, stepWarnings);
+            }
+            made.push_back(std::move(step));
+            at = {made.back().get(), nullptr, rate, at.mask};
+        }
+        FrameSource& result = *at.frames;
+        const std::size_t channels = result.channels();
+        const std::uint64_t length = result.frames();
         if (const std::string why = lengthRefusal(format, length, channels, output); !why.empty()) {
             // A length of frames from a claim decides nothing; an empty one asks nothing of
             // the disk and is refused for what it is.
@@ -370,34 +463,24 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             report.fail("write", output, why);
             return report;
         }
-
-        // The window's result keeps nothing but its samples.
-        const ResultMetadata metadata =
-            request.asWindow
-                ? ResultMetadata{}
-                : resultMetadata(request.origin ? request.origin->metadata : sound.metadata(),
-                                 effect, request.settings, sound.frames(), length, format,
-                                 sound.info().samplerate, levelAfter(report.loudness, measured));
-        ChannelSources sources(effect.reading, *runs[0], sound, blockFramesFor(channels));
-        const std::unique_ptr<wavfx::Writer> writer =
-            wavfx::openWriter(output, format, length, watch.partialFile,
-                              request.noClobber ? wavfx::Existing::Keep : wavfx::Existing::Replace,
-                              // A result that replaces its input is its one copy.
-                              request.sync || wavfx::sameFile(input, output),
-                              chosen.value.channelMask, metadata.metadata);
+        const std::unique_ptr<wavfx::Writer> writer = wavfx::openWriter(
+            output, format, length, watch.partialFile,
+            request.noClobber ? wavfx::Existing::Keep : wavfx::Existing::Replace,
+            // A result that replaces its input is its one copy.
+            request.sync || wavfx::sameFile(input, output), chosen.value.channelMask, metadata);
         if (request.dither)
             writer->dither(request.ditherSeed ? *request.ditherSeed : std::random_device{}());
-        if (writeBlocks(runs, sources, *writer, length, channels, told) && !sound.countHeld())
+        if (writeBlocks(result, *writer, passes.next()) && !sound.countHeld())
             return std::nullopt;
         // The writer keeps its first failure.
         if (const std::string error = writer->commit(); !error.empty()) {
             report.fail("write", output, error);
             return report;
         }
-        resultWarnings(request, input, output, sound, format, metadata, *writer, report.loudness,
+        resultWarnings(request, input, output, sound, format, metadata, *writer, stepWarnings,
                        report.warnings);
         if (!request.asWindow)
-            report.metadata = metadata.metadata;
+            report.metadata = metadata;
         format.channels = int(channels);
         format.frames = sf_count_t(length);
         report.written = format;

@@ -11,6 +11,12 @@
 // backwards a block at a time, or, for an effect that reads anywhere, from the whole
 // sound in memory. The result is never held whole, and its bits are those of the
 // window's effect on the samples as read.
+// The steps of `then` each run on the result of the one before as it is made, in doubles
+// (StepResult): a step that measures its input has the steps before it made again for
+// it, and one that reads backwards has the result before it kept first, in a temporary
+// file without a name. Only the last result is written, in the input's format, with the
+// metadata each step left true: the bits of the steps run one at a time through files of
+// 64-bit floats.
 // The outcome's status is Failure when a file cannot be read or written, or holds more
 // frames than memory could (which the window would refuse to open), or Usage when OUT's
 // container cannot hold the encoding asked for.
