@@ -13,14 +13,17 @@
 namespace {
 
 // A normalization to a loudness: before, after, the gain and whether the ceiling decided
-// it ("loudness":{...},); nothing for another effect.
-std::string loudnessMember(const std::optional<LoudnessChange>& change) {
+// it ("loudness":{...},), first the step that made it within a chain; nothing for another
+// effect.
+std::string loudnessMember(const std::optional<LoudnessChange>& change,
+                           std::optional<std::size_t> step) {
     if (!change)
         return {};
     JsonMeasures measures;
     const std::optional<LoudnessGain>& gain = change->gain;
     std::string member =
-        "\"loudness\":{" + measures.member("integrated_lufs_before", change->integratedLufs) + "," +
+        "\"loudness\":{" + (step ? "\"step\":" + std::to_string(*step) + "," : std::string()) +
+        measures.member("integrated_lufs_before", change->integratedLufs) + "," +
         measures.member("true_peak_dbtp_before", change->truePeakDbtp) + "," +
         (gain ? measures.member("integrated_lufs_after", change->integratedLufs + gain->db) + "," +
                     measures.member("true_peak_dbtp_after", change->truePeakDbtp + gain->db) + "," +
@@ -54,7 +57,8 @@ std::string jsonLine(const ApplyOutcome& report) {
            ",\"sample_rate\":" + count(w ? w->samplerate : 0) + ",\"container\":" +
            (w ? jsonName(constantName(w->format & SF_FORMAT_TYPEMASK)) : "null") +
            ",\"encoding\":" + (w ? jsonName(constantName(w->format & SF_FORMAT_SUBMASK)) : "null") +
-           ",\"warnings\":[" + warnings + "]," + loudnessMember(report.loudness) +
+           ",\"warnings\":[" + warnings + "]," +
+           loudnessMember(report.loudness, report.loudnessStep) +
            "\"skipped\":" + (report.skipped ? "true" : "false") +
            ",\"error\":" + (report.failure.empty() ? "null" : jsonString(report.failure)) + "}\n";
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -133,6 +135,92 @@ TEST_F(CliChains, StepsOnAPipeTheirNamesAndTheirOptions) {
     EXPECT_EQ(wrong.status, 2);
     EXPECT_TRUE(wrong.err.startsWith("wavfx-cli: unknown option '--db' for reverse (step 2)"))
         << wrong.err.toStdString();
+}
+
+// A chain that reads only forwards, or reads backwards what can be read so (the file
+// itself, through a gain), writes nothing but its result: it runs with no temporary
+// folder, and gives the bits of its steps one at a time. One that must read backwards
+// what it makes forwards keeps that in the temporary folder, and says so when it cannot.
+TEST_F(CliChains, OnlyAStepThatReadsBackwardsAfterAnotherTakesTemporarySpace) {
+    const Samples noise = fixtures::noise(2 * 30000, 5);
+    const std::vector<double> frames(noise.begin(), noise.end());
+    const std::string wav = dir_.file("in.wav"), flac = dir_.file("in.flac");
+    ASSERT_TRUE(fixtures::writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, frames));
+    ASSERT_TRUE(fixtures::writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, 44100, frames));
+    const std::vector<std::vector<QStringList>> chains = {
+        {{"remove-dc"}, {"normalize", "--lufs", "-20"}, {"echo", "--delay", "30"}},
+        {{"speed", "--rate", "0.7"}, {"normalize"}},
+        {{"echo", "--delay", "5"}, {"amplify"}, {"resample", "--rate", "48000"}},
+        {{"normalize", "--db", "-1"}, {"reverse"}, {"echo"}},
+    };
+    const std::string none = dir_.file("no-such-folder");
+    for (const std::string& in : {wav, flac})
+        for (const auto& chain : chains) {
+            // A compressed file is read backwards only from a copy of it.
+            if (in == flac && chain[1][0] == "reverse")
+                continue;
+            QStringList args{"apply"};
+            for (const QStringList& step : chain)
+                args += step;
+            SCOPED_TRACE(in + ": " + args.join(' ').toStdString());
+            const std::string out = dir_.file("chain.wav");
+            qputenv("TMPDIR", QByteArray::fromStdString(none));
+            const Outcome r =
+                cli(args << QString::fromStdString(in) << QString::fromStdString(out));
+            qunsetenv("TMPDIR");
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            const QString encoding = in == wav ? "pcm16" : "pcm24";
+            EXPECT_EQ(read(out).second, read(oneAtATime(chain, in, encoding, ".wav")).second);
+        }
+    qputenv("TMPDIR", QByteArray::fromStdString(none));
+    const std::string out = dir_.file("kept.wav");
+    const Outcome r =
+        cli({"apply", "echo", "reverse", QString::fromStdString(wav), QString::fromStdString(out)});
+    qunsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.startsWith(QString::fromStdString("wavfx-cli: cannot read '" + wav + "': ")))
+        << r.err.toStdString();
+    EXPECT_EQ(cli_runner::lines(r.err).size(), 1) << r.err.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A step that measures what random snips made is given the same snips as the write: the
+// snips are drawn once, whatever passes the chain makes.
+TEST_F(CliChains, AStepAfterUnseededSnipsMeasuresTheSnipsWritten) {
+    const std::string in = dir_.file("in.wav"), out = dir_.file("out.wav");
+    const Samples noise = fixtures::noise(2 * 20000, 8);
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    for (int run = 0; run < 3; ++run) {
+        const Outcome r = cli({"apply", "snips", "--length", "300", "--reps", "3", "remove-dc",
+                               "normalize", "--db", "0", "--encoding", "double",
+                               QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const std::vector<double> x = read(out).second;
+        ASSERT_FALSE(x.empty());
+        double peak = 0.0, sum = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            peak = std::max(peak, std::fabs(x[i]));
+            sum += i % 2 == 0 ? x[i] : 0.0;
+        }
+        EXPECT_DOUBLE_EQ(peak, 1.0);
+        EXPECT_NEAR(sum / double(x.size() / 2), 0.0, 1e-12);
+    }
+}
+
+// The JSON line of a chain tells which step normalized to a loudness.
+TEST_F(CliChains, TheJsonLineNamesTheStepOfALoudness) {
+    const std::string in = dir_.file("in.wav"), out = dir_.file("out.wav");
+    const Samples noise = fixtures::noise(2 * 44100, 2);
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const Outcome r = cli({"apply", "remove-dc", "normalize", "--lufs", "-20", "echo", "--json",
+                           QString::fromStdString(in), QString::fromStdString(out)});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    const QJsonObject loudness =
+        QJsonDocument::fromJson(r.out.toUtf8()).object()["loudness"].toObject();
+    EXPECT_EQ(loudness["step"].toInt(), 2);
+    EXPECT_NEAR(loudness["integrated_lufs_after"].toDouble(), -20.0, 0.01);
 }
 
 } // namespace

@@ -226,4 +226,42 @@ TEST(ManyChannels, TakeLittleMemory) {
     }
 }
 
+// A chain holds no more than each step's window, however long the sound: the issue's
+// three steps over an hour of stereo take at most 64 MiB, with no temporary folder.
+TEST(LongChains, AnHourOfStereoTakesLittleMemoryAndNoTemporarySpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own memory would be measured";
+#endif
+    fixtures::TempDir dir;
+    const std::string in = dir.file("hour.wav");
+    constexpr std::uint64_t kFrames = 3600ull * 44100;
+    // A second of sound, then silence: the file's bytes past that second are a hole.
+    std::vector<double> second(2 * 44100);
+    for (std::size_t i = 0; i < second.size(); ++i)
+        second[i] = 0.3 * std::sin(double(i) * 0.02) + 0.01;
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, second));
+    const std::uint32_t dataBytes = std::uint32_t(kFrames * 4);
+    {
+        std::fstream f(in, std::ios::in | std::ios::out | std::ios::binary);
+        const std::uint32_t riffBytes = dataBytes + 36;
+        f.seekp(4);
+        f.write(reinterpret_cast<const char*>(&riffBytes), 4);
+        f.seekp(40);
+        f.write(reinterpret_cast<const char*>(&dataBytes), 4);
+        ASSERT_TRUE(f.good());
+    }
+    ASSERT_EQ(::truncate(in.c_str(), off_t(44 + std::uint64_t(dataBytes))), 0);
+    ::setenv("TMPDIR", dir.file("no-such-folder").c_str(), 1);
+    const long peak = peakKiB(
+        {"apply", "remove-dc", "normalize", "--lufs", "-23", "echo", in, dir.file("out.flac")});
+    ::unsetenv("TMPDIR");
+    EXPECT_GT(peak, 0);
+    EXPECT_LE(peak, 64 * 1024);
+    SF_INFO info{};
+    SNDFILE* out = sf_open(dir.file("out.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(out, nullptr);
+    sf_close(out);
+    EXPECT_GT(std::uint64_t(info.frames), kFrames);
+}
+
 } // namespace
