@@ -87,8 +87,8 @@ std::optional<std::size_t> nextInput(int channel) {
         };
         watch.partialFile = [&](const std::string& name) { tell(channel, kPartialFile, name); };
         const ExitStatus status = tellReport(
-            command, streamApply(command.apply, command.inputs[*input], outputs[*input], watch), out,
-            err);
+            command, streamApply(command.apply, command.inputs[*input], outputs[*input], watch),
+            out, err);
         out.flush();
         err.flush();
         tell(channel, kEnded, std::string(1, char(exitCode(status))));

@@ -237,14 +237,19 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     CliCommand command;
     command.quiet = quiet;
     const std::string& verb = args[0];
-    // --help after a command or an effect asks for the usage, as it does alone (but for
-    // a file of that name after "--").
+    // --help after a command asks for the usage, as it does alone, and after an effect of
+    // apply for that effect's own (but for a file of that name after "--").
     const auto optionsEnd = std::find(args.begin(), args.end(), "--");
-    if ((verb == "info" || verb == "stats" || verb == "loudness" || verb == "apply") &&
-        std::find_if(args.begin() + 1, optionsEnd, [](const std::string& arg) {
-            return arg == "--help" || arg == "-h";
-        }) != optionsEnd) {
+    if (const auto help =
+            std::find_if(args.begin() + 1, optionsEnd,
+                         [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+        (verb == "info" || verb == "stats" || verb == "loudness" || verb == "apply") &&
+        help != optionsEnd) {
         command.kind = CliCommand::Kind::Help;
+        if (verb == "apply" && args.size() > 1 && findEffect(args[1]))
+            for (auto arg = args.begin() + 1; arg != help; ++arg)
+                if (const EffectHandler* effect = findEffect(*arg))
+                    command.helpEffect = effect;
         return {command, {}};
     }
     if (verb == "--help" || verb == "-h") {

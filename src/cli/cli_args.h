@@ -10,8 +10,9 @@
 struct CliCommand {
     enum class Kind { Help, Version, EffectTable, FormatTable, Info, Stats, Loudness, Apply };
     Kind kind = Kind::Help;
-    bool json = false;     // JSON Lines: a report, or a line a file applied
-    bool quiet = false;    // no progress line, no warnings
+    const EffectHandler* helpEffect = nullptr; // Help of one effect: "apply EFFECT --help"
+    bool json = false;                         // JSON Lines: a report, or a line a file applied
+    bool quiet = false;                        // no progress line, no warnings
     bool album = false;    // apply normalize --lufs: one gain for all inputs, as one album
     bool dualMono = false; // loudness: one channel counts as the two of a mono programme
     std::vector<std::string> inputs; // one or more

@@ -13,7 +13,7 @@
 ExitStatus runCli(const CliCommand& command, std::ostream& out, std::ostream& err) {
     switch (command.kind) {
     case CliCommand::Kind::Help:
-        out << cliUsage();
+        out << (command.helpEffect ? effectUsage(*command.helpEffect) : cliUsage());
         return ExitStatus::Success;
     case CliCommand::Kind::EffectTable:
         out << effectTable();

@@ -24,6 +24,18 @@ std::string rangeOf(const EffectOption& option) {
     return range;
 }
 
+// An effect's options, a line each, indented by `indent`.
+std::string optionLines(const EffectHandler& effect, std::size_t indent) {
+    std::string lines;
+    for (const EffectOption& option : effect.options) {
+        const std::string flag = std::string(option.name) + ' ' + option.placeholder;
+        const bool bracketed = !option.hasDefault() && !option.required;
+        lines += std::string(indent, ' ') + padded(bracketed ? '[' + flag + ']' : flag, 16) +
+                 option.help + " (" + rangeOf(option) + ")\n";
+    }
+    return lines;
+}
+
 } // namespace
 
 std::string cliUsage() {
@@ -66,12 +78,7 @@ std::string cliUsage() {
 )";
     for (const EffectHandler* effect : effectHandlers()) {
         usage += "      " + padded(effect->name, 11) + effect->about + '\n';
-        for (const EffectOption& option : effect->options) {
-            const std::string flag = std::string(option.name) + ' ' + option.placeholder;
-            const bool bracketed = !option.hasDefault() && !option.required;
-            usage += "        " + padded(bracketed ? '[' + flag + ']' : flag, 16) + option.help +
-                     " (" + rangeOf(option) + ")\n";
-        }
+        usage += optionLines(*effect, 8);
     }
     usage += R"(  wavfx-cli --help | --version
 
@@ -84,7 +91,8 @@ samples are rounded to the nearest step; those beyond the range are clipped and
 counted in a warning. Samples that are not finite numbers (NaN, infinities) are
 left out of the levels an effect measures (the window's result keeps the window's
 arithmetic). --quiet (-q), before or after the command, silences the
-progress line and warnings. --help (-h), alone or after a command, prints this.
+progress line and warnings. --help (-h), alone or after a command, prints this;
+after an effect of apply, that effect's own options.
 Options may also be written --name=VALUE; -- ends the options.
 Bytes of a file name that are not UTF-8 are written in JSON as \udc80..\udcff
 (Python: os.fsencode gives the name back). Audio is not written to a terminal.
@@ -92,6 +100,18 @@ Exit status: 0 on success, 1 when a file cannot be read or written, 2 on a usage
 error, 128+N when ended by signal N.
 )";
     return usage;
+}
+
+std::string effectUsage(const EffectHandler& effect) {
+    const std::string name = effect.name;
+    std::string usage = "Usage: wavfx-cli apply [EFFECT [OPTIONS]]... " + name +
+                        (effect.options.empty() ? "" : " [OPTIONS]") +
+                        " [EFFECT [OPTIONS]]... IN OUT\n\n" + name + ": " + effect.about + '\n';
+    if (!effect.options.empty())
+        usage += "\nIts options, which follow it (each step of a chain has its own):\n" +
+                 optionLines(effect, 2);
+    return usage + "\nThe options of apply itself, the containers and the encodings: "
+                   "wavfx-cli --help\n";
 }
 
 std::string effectTable() {

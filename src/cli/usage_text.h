@@ -2,11 +2,16 @@
 
 #include <string>
 
+struct EffectHandler;
+
 // The texts that describe wavfx-cli's commands, written from the effects' and the
 // formats' tables so that they cannot fall out of step with them.
 
 // The text of --help, with every effect and option.
 std::string cliUsage();
+
+// The text of "apply EFFECT --help": what the effect does and its options.
+std::string effectUsage(const EffectHandler& effect);
 
 // The effects and their options for other tools (the bash completion, the manual page),
 // one line each, fields separated by tabs: an effect's line is its name and what it

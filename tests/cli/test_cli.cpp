@@ -50,6 +50,12 @@ TEST_F(Cli, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith("Usage:"));
     EXPECT_TRUE(r.out.contains("128+N when ended by signal N")) << r.out.toStdString();
+    // After an effect, its own usage: what it does and its options, not the others'.
+    r = cli({"apply", "normalize", "echo", "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("Usage: wavfx-cli apply ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--delay MS")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("--db")) << r.out.toStdString();
     r = cli({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.startsWith("wavfx-cli ")) << r.out.toStdString();

@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// --help after any command, or after an effect, asks for the usage, as it does alone;
-// --quiet may come before the command.
+// --help after any command asks for the usage, as it does alone, and after an effect for
+// the usage of that step (the last effect before it); --quiet may come before the command.
 TEST(CliArgs, HelpAfterACommandAndQuietBeforeIt) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"info", "--help"},
@@ -124,6 +124,21 @@ TEST(CliArgs, HelpAfterACommandAndQuietBeforeIt) {
         const CliParse p = parseCliArgs(args);
         ASSERT_TRUE(p.command) << args[0] << ": " << p.failure;
         EXPECT_EQ(p.command->kind, CliCommand::Kind::Help) << args[0];
+    }
+    for (const auto& [args, effect] : std::vector<std::pair<std::vector<std::string>, const char*>>{
+             {{"apply", "--help"}, nullptr},
+             {{"stats", "echo", "--help"}, nullptr},
+             {{"apply", "echo", "--help"}, "echo"},
+             {{"apply", "normalize", "--db", "-3", "reverse", "-h", "speed"}, "reverse"},
+             {{"apply", "echo", "--", "reverse", "--help"}, nullptr}}) {
+        const CliParse p = parseCliArgs(args);
+        ASSERT_TRUE(p.command) << p.failure;
+        if (!effect) {
+            EXPECT_EQ(p.command->helpEffect, nullptr) << args.back();
+            continue;
+        }
+        ASSERT_NE(p.command->helpEffect, nullptr) << effect;
+        EXPECT_STREQ(p.command->helpEffect->name, effect);
     }
     const CliParse file = parseCliArgs({"stats", "--", "--help"});
     ASSERT_TRUE(file.command) << file.failure;
