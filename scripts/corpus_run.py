@@ -9,7 +9,9 @@ careful tool must never do:
     ("ends after M of N", "cut short: it ends after M", "none of its frames") that is not
     the number of frames stats read, or a report that is not valid JSON;
   - give a result (Reverse, keeping the format) of another length than what was read;
-  - crash or hang measuring its loudness, normalizing it to one or resampling it.
+  - crash or hang measuring its loudness, normalizing it to one or resampling it;
+  - give a chain's result (each step measured or read backwards after another, the
+    length kept) of another length than what was read.
 
     corpus_run.py WAVFX_CLI [FOLDER] [--seconds S]
 
@@ -91,6 +93,14 @@ def check(cli, path, seconds, out):
         status, _, _ = run([cli, "apply", *effect, "-q", path, out], seconds)
         if status is None or status < 0:
             problems.append(f"{path}: apply {effect[0]} {'hung' if status is None else 'crashed'}")
+    chain = ["remove-dc", "normalize", "reverse", "amplify", "reverse"]
+    status, _, _ = run([cli, "-q", "apply", *chain, path, out], seconds)
+    if status is None or status < 0:
+        problems.append(f"{path}: a chain {'hung' if status is None else 'crashed'}")
+    elif status == 0:
+        status, stdout, _ = run([cli, "stats", "--json", out], seconds)
+        if status == 0 and json.loads(stdout)["samples"] != frames:
+            problems.append(f"{path}: chained, {json.loads(stdout)['samples']} frames, not {frames}")
     if os.path.exists(out):
         os.remove(out)
     return problems
