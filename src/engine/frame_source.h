@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // A sound's frames, read at positions a caller chooses, channels() values a frame,
 // interleaved: a file as read (InputSound), or the result of an effect applied to
@@ -19,3 +20,9 @@ class FrameSource {
     // place or kept, not one decoded again from its start for earlier frames.
     virtual bool readsAnywhere() const = 0;
 };
+
+// Every frame of a source read from its start, a block at a time, each block handed to
+// `each` (its frames, interleaved, and their count); `progress`, when given, is told the
+// part read after each block. Throws what the source's reads throw.
+void readThrough(FrameSource& source, const std::function<void(const double*, std::size_t)>& each,
+                 const std::function<void(double)>& progress = {});

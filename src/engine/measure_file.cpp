@@ -3,8 +3,6 @@
 #include "engine/block_size.h"
 #include "stats/channel_summaries.h"
 
-#include <algorithm>
-
 std::vector<StatsSummary> measureToEnd(wavfx::Reader& reader, wavfx::Reader::Layout layout,
                                        bool together, bool finiteOnly, Figures figures,
                                        const std::function<void(std::uint64_t)>& framesRead) {
@@ -26,17 +24,10 @@ std::vector<StatsSummary> measureToEnd(wavfx::Reader& reader, wavfx::Reader::Lay
 std::vector<StatsSummary> measureThrough(FrameSource& source, bool together, bool finiteOnly,
                                          Figures figures,
                                          const std::function<void(double)>& progress) {
-    const std::size_t channels = source.channels();
-    ChannelSummaries summaries(channels, together, finiteOnly, figures);
-    const std::size_t block = blockFramesFor(channels);
-    std::vector<double> frames(block * channels);
-    for (std::uint64_t from = 0; from < source.frames(); from += block) {
-        const auto count = std::size_t(std::min<std::uint64_t>(block, source.frames() - from));
-        source.read(from, frames.data(), count);
-        summaries.add(frames.data(), count);
-        if (progress)
-            progress(double(from + count) / double(source.frames()));
-    }
+    ChannelSummaries summaries(source.channels(), together, finiteOnly, figures);
+    readThrough(
+        source, [&](const double* frames, std::size_t count) { summaries.add(frames, count); },
+        progress);
     return summaries.each();
 }
 

@@ -66,15 +66,9 @@ Loudness loudnessOf(FrameSource& sound, unsigned rate, std::optional<std::uint32
                     const std::function<void(double)>& progress) {
     const std::size_t channels = sound.channels();
     LoudnessMeter meter(channels, rate, bs1770Channels(channels, mask, false));
-    const std::size_t block = blockFramesFor(channels);
-    std::vector<double> frames(block * channels);
-    for (std::uint64_t from = 0; from < sound.frames(); from += block) {
-        const auto count = std::size_t(std::min<std::uint64_t>(block, sound.frames() - from));
-        sound.read(from, frames.data(), count);
-        meter.add(frames.data(), count);
-        if (progress)
-            progress(double(from + count) / double(sound.frames()));
-    }
+    readThrough(
+        sound, [&](const double* frames, std::size_t count) { meter.add(frames, count); },
+        progress);
     return meter.finish();
 }
 
