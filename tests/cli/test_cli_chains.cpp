@@ -66,13 +66,16 @@ class CliChains : public testing::Test {
 
 // Every pair of effects, and three-step chains, chained in one run, give bit for bit what
 // their steps give one at a time through 64-bit float files, the last writing the input's
-// encoding: on 16-bit and 24-bit and float inputs, in WAV and FLAC, to a file.
+// encoding: on 16-bit and 24-bit and float inputs, in WAV and FLAC, to a file and, from
+// a file read in place and from one decoded, to standard output.
 TEST_F(CliChains, AChainGivesTheBitsOfItsStepsOneAtATime) {
     const struct {
         const char* name;
         int format;
         const char* encoding;
     } inputs[] = {{"pcm16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "pcm16"},
+                  {"pcm24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "pcm24"},
+                  {"pcm16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "pcm16"},
                   {"pcm24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "pcm24"},
                   {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "float"}};
     const Samples noise = fixtures::noise(2 * 6000, 9);
@@ -103,6 +106,13 @@ TEST_F(CliChains, AChainGivesTheBitsOfItsStepsOneAtATime) {
             EXPECT_EQ(chainedInfo.samplerate, expectedInfo.samplerate);
             EXPECT_EQ(chainedInfo.channels, expectedInfo.channels);
             ASSERT_EQ(chained, expected);
+            if (input.name != std::string("pcm16.wav") && input.name != std::string("pcm24.flac"))
+                continue;
+            const std::string piped = dir_.file("piped.wav");
+            const Outcome p = cli_runner::shell("\"$0\" \"$@\" > " + QString::fromStdString(piped),
+                                                args.mid(0, args.size() - 1) << "-");
+            ASSERT_EQ(p.status, 0) << p.err.toStdString();
+            ASSERT_EQ(read(piped).second, expected);
         }
     }
 }
