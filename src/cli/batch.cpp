@@ -50,13 +50,15 @@ ExitStatus applyBatch(const CliCommand& asked, std::ostream& out, std::ostream& 
         command.jobs ? command.jobs : std::size_t(wavfx::usableCores()), command.inputs.size()));
     // An album's gain is known once every input is measured, before any is written.
     if (command.album) {
+        const std::size_t step = loudnessStep(command.apply);
         const wavfx::Made<ProgrammeLevel> album =
-            albumLevel(command.inputs, command.apply.asWindow, unsigned(jobs));
+            albumLevel(command.inputs, command.apply, step, unsigned(jobs));
         if (!album.failure.empty()) {
             failure(err, album.failure + " (--album measures every input first)");
             return ExitStatus::Failure;
         }
-        command.apply.settings.album = album.value;
+        (step == 0 ? command.apply.settings : command.apply.then[step - 1].settings).album =
+            album.value;
     }
     ProgressLine line(command.quiet);
     std::vector<Job> running;

@@ -207,14 +207,22 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         if (command.apply.asWindow && step.effect->rateOf)
             return fail("--as-window keeps the window's 44100 Hz: " + name + " changes the rate");
     }
-    if (command.album && !command.apply.then.empty())
-        return fail("--album goes with a single normalize --lufs, not a chain");
     if (command.apply.ditherSeed && !command.apply.dither)
         return fail("--seed goes with --dither for " + std::string(command.apply.effect->name));
     if (command.apply.dither && !command.apply.ditherSeed && command.apply.settings.snipSeed)
         command.apply.ditherSeed = *command.apply.settings.snipSeed;
-    if (command.album && !command.apply.settings.normalizeLufs)
-        return fail("--album goes with normalize --lufs: it gives every input the album's gain");
+    if (command.album) {
+        const std::size_t loudnessSteps =
+            std::size_t(std::count_if(steps.begin(), steps.end(), [](const ParsedStep& step) {
+                return step.settings.normalizeLufs.has_value();
+            }));
+        if (loudnessSteps == 0)
+            return fail(
+                "--album goes with normalize --lufs: it gives every input the album's gain");
+        if (loudnessSteps > 1)
+            return fail("--album goes with one normalize --lufs of a chain, not " +
+                        std::to_string(loudnessSteps));
+    }
     if (command.album && std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)
         return fail("--album reads each input twice: standard input cannot be one of them");
     if (command.apply.asWindow && command.apply.encoding)

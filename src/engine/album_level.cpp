@@ -3,6 +3,7 @@
 #include "base/failure_text.h"
 #include "base/samples.h"
 #include "engine/block_size.h"
+#include "engine/stream_apply.h"
 #include "sound_file/reader.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
 
 } // namespace
 
-wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs, bool asWindow,
+wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
+                                       const ApplyRequest& request, std::size_t step,
                                        unsigned threads) {
     std::vector<wavfx::Made<Loudness>> each(inputs.size());
     std::atomic<std::size_t> next{0};
@@ -49,7 +51,9 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs, b
          ++t)
         crew.emplace_back([&] {
             for (std::size_t i; (i = next++) < inputs.size();)
-                each[i] = measured(inputs[i], asWindow);
+                // A first step reads the file itself, once through.
+                each[i] = step == 0 ? measured(inputs[i], request.asWindow)
+                                    : loudnessBeforeStep(request, step, inputs[i]);
         });
     for (std::thread& thread : crew)
         thread.join();
@@ -63,4 +67,11 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs, b
     }
     album.integrated = gatedLoudness(blocks);
     return {album, {}};
+}
+
+std::size_t loudnessStep(const ApplyRequest& request) {
+    for (std::size_t k = 0; k < request.then.size(); ++k)
+        if (!request.settings.normalizeLufs && request.then[k].settings.normalizeLufs)
+            return k + 1;
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/step_result.h"
 #include "formats/format_names.h"
 
+#include "base/failure_text.h"
 #include "base/failures.h"
 #include "base/file_io.h"
 #include "formats/containers.h"
@@ -326,6 +327,36 @@ void resultWarnings(const ApplyRequest& request, const std::string& input,
                            wavfx::encodingWidth(format.format) + " range");
 }
 
+// The sounds of a chain's steps, each the result of the one before as it is made, and
+// what the next step reads.
+struct StepLine {
+    std::vector<std::unique_ptr<FrameSource>> made;
+    StepInput at;
+
+    // Keeps what the next step reads, read through once (`progress` told how far).
+    void keep(const std::function<void(double)>& progress) {
+        made.push_back(std::make_unique<SpooledFrames>(*at.frames, progress));
+        at.frames = made.back().get();
+    }
+    // Adds a step's result, given what it measured of its input, which the next step reads.
+    const StepResult& add(const ApplyStep& step, const std::vector<Measured>& measured,
+                          bool asWindow) {
+        auto result = std::make_unique<StepResult>(*at.frames, *step.effect, step.settings,
+                                                   measured, double(at.rate));
+        const StepResult& added = *result;
+        made.push_back(std::move(result));
+        at = {made.back().get(), nullptr, asWindow ? kSampleRateHz : rateAfter(step, at.rate),
+              at.mask};
+        return added;
+    }
+};
+
+// Whether step k must have what it reads kept first: it reads backwards after another
+// step, whose result cannot be read so.
+bool keptFirst(const StepInput& at, const EffectHandler& effect, std::size_t k) {
+    return k > 0 && effect.reading == Reading::Backwards && !at.frames->readsAnywhere();
+}
+
 // The passes a request makes over its input, each a part of the work told: one for each
 // step that measures its input and for each that reads it backwards after another (which
 // may keep it first), and the one that writes the result.
@@ -397,10 +428,11 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
         Passes passes(steps, watch);
 
         // Each step reads the one before's result as it is made; one that reads backwards
-        // after another has that result kept first.
-        std::vector<std::unique_ptr<FrameSource>> made;
-        StepInput at{&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
-                     request.asWindow ? std::nullopt : sound.channelMask()};
+        // after another may have that result kept first.
+        StepLine line{{},
+                      {&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
+                       request.asWindow ? std::nullopt : sound.channelMask()}};
+        StepInput& at = line.at;
         // The window's result keeps nothing but its samples.
         wavfx::Metadata metadata = request.asWindow ? wavfx::Metadata{} : sound.metadata();
         StepWarnings stepWarnings;
@@ -408,20 +440,16 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             const EffectHandler& effect = *steps[k].effect;
             const EffectSettings& settings = steps[k].settings;
             const Measure what = effect.measuring(settings);
-            if (k > 0 && effect.reading == Reading::Backwards) {
-                if (at.frames->readsAnywhere()) {
-                    passes.drop();
-                } else {
-                    made.push_back(std::make_unique<SpooledFrames>(*at.frames, passes.next()));
-                    at.frames = made.back().get();
-                }
-            }
+            if (keptFirst(at, effect, k))
+                line.keep(passes.next());
+            else if (k > 0 && effect.reading == Reading::Backwards)
+                passes.drop();
             const std::vector<Measured> measured =
                 measure(what, at, request.asWindow,
                         what == Measure::None ? std::function<void(double)>() : passes.next());
             const std::uint64_t n = at.frames->frames();
-            auto step = std::make_unique<StepResult>(*at.frames, effect, settings, measured,
-                                                     double(at.rate));
+            const int inputRate = at.rate;
+            const StepResult& step = line.add(steps[k], measured, request.asWindow);
             std::optional<LoudnessChange> change;
             if (what == Measure::Loudness) {
                 change = loudnessChange(*measured[0].loudness, settings);
@@ -431,20 +459,17 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                 if (steps.size() > 1)
                     report.loudnessStep = k + 1;
             }
-            if (step->frames() == 0 && n > 0)
+            if (step.frames() == 0 && n > 0)
                 report.warnings.push_back(emptyResultWarning(effect));
-            const bool last = k + 1 == steps.size();
-            const int rate = request.asWindow ? kSampleRateHz : rateAfter(steps[k], at.rate);
             if (!request.asWindow) {
+                const bool last = k + 1 == steps.size();
                 const ResultMetadata moved =
-                    resultMetadata(metadata, effect, settings, n, step->frames(),
-                                   last ? format : stepFormat(format, rate), at.rate,
+                    resultMetadata(metadata, effect, settings, n, step.frames(),
+                                   last ? format : stepFormat(format, at.rate), inputRate,
                                    levelAfter(change, measured));
                 metadata = moved.metadata;
                 cueWarning(output, effect, moved.cuesWithoutPlace, stepWarnings);
             }
-            made.push_back(std::move(step));
-            at = {made.back().get(), nullptr, rate, at.mask};
         }
         FrameSource& result = *at.frames;
         const std::size_t channels = result.channels();
@@ -499,6 +524,45 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
 }
 
 } // namespace
+
+wavfx::Made<Loudness> loudnessBeforeStep(const ApplyRequest& request, std::size_t step,
+                                         const std::string& input) {
+    const std::vector<ApplyStep> steps = stepsOf(request);
+    std::vector<std::string> warnings; // the apply that follows gives them
+    try {
+        const EffectHandler& first = *steps[0].effect;
+        InputSound sound(input, warnings,
+                         {!request.asWindow, measuringFor(first.measuring(steps[0].settings)),
+                          !request.asWindow, first.reading, false});
+        StepLine line{{},
+                      {&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
+                       request.asWindow ? std::nullopt : sound.channelMask()}};
+        for (std::size_t k = 0; k < step; ++k) {
+            if (keptFirst(line.at, *steps[k].effect, k))
+                line.keep({});
+            line.add(steps[k],
+                     measure(steps[k].effect->measuring(steps[k].settings), line.at,
+                             request.asWindow, {}),
+                     request.asWindow);
+        }
+        const std::size_t channels = line.at.frames->channels();
+        LoudnessMeter meter(channels, unsigned(line.at.rate),
+                            bs1770Channels(channels, line.at.mask, false), 1, true);
+        readThrough(*line.at.frames,
+                    [&](const double* frames, std::size_t count) { meter.add(frames, count); });
+        return {meter.finish(), {}};
+    } catch (const CannotMeasure& e) {
+        return {{}, cannotText("measure", input, e.what())};
+    } catch (const wavfx::SettingRefused& e) {
+        return {{}, cannotText("process", input, e.what())};
+    } catch (const wavfx::ResultTooLong& e) {
+        return {{}, cannotText("process", input, e.what())};
+    } catch (const std::bad_alloc&) {
+        return {{}, cannotText("process", input, "its samples do not fit in memory")};
+    } catch (const std::runtime_error& e) { // the file, opened or read
+        return {{}, cannotText("read", input, e.what())};
+    }
+}
 
 ApplyOutcome streamApply(const ApplyRequest& request, const std::string& input,
                          const std::string& output, const ApplyWatch& watch) {

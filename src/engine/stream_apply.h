@@ -3,6 +3,7 @@
 #include "base/failures.h"
 #include "engine/apply_outcome.h"
 #include "engine/apply_request.h"
+#include "stats/loudness.h"
 
 #include <string>
 
@@ -27,3 +28,9 @@ ApplyOutcome streamApply(const ApplyRequest& request, const std::string& input,
 // read: an extension that names no container that is written, or, with asWindow, one
 // that names another container than WAV. Empty when it can.
 wavfx::Failure outputNameRefusal(const ApplyRequest& request, const std::string& output);
+
+// The loudness, its 400 ms blocks kept, of what step `step` (from 0) of the request reads
+// of `input`: the input with the steps before it applied, as the apply makes it. The
+// reason, as a line, where it cannot be read or measured.
+wavfx::Made<Loudness> loudnessBeforeStep(const ApplyRequest& request, std::size_t step,
+                                         const std::string& input);

@@ -233,4 +233,47 @@ TEST_F(CliChains, TheJsonLineNamesTheStepOfALoudness) {
     EXPECT_NEAR(loudness["integrated_lufs_after"].toDouble(), -20.0, 0.01);
 }
 
+// --album in a chain: the album's level is that of the inputs as its normalization reads
+// them, the steps before it applied; the results are bit for bit the steps one at a time,
+// the album normalized over the intermediates.
+TEST_F(CliChains, AnAlbumIsMeasuredAfterTheStepsBeforeIt) {
+    std::vector<QString> inputs;
+    for (int k = 0; k < 2; ++k) {
+        const Samples noise = fixtures::noise(2 * 44100, 20 + k);
+        std::vector<double> frames(noise.begin(), noise.end());
+        for (double& x : frames)
+            x *= 0.2 + 0.6 * k;
+        inputs.push_back(QString::fromStdString(dir_.file("in" + std::to_string(k) + ".wav")));
+        ASSERT_TRUE(fixtures::writeSound(inputs.back().toStdString(),
+                                         SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 44100, frames));
+    }
+    const QString chained = QString::fromStdString(dir_.file("chained"));
+    const Outcome r = cli(QStringList{"apply", "amplify", "--peak", "0.9", "normalize", "--lufs",
+                                      "-18", "--album", "echo", "--out-dir", chained} +
+                          QStringList(inputs.begin(), inputs.end()));
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    // One at a time: each a step through 64-bit floats, the album over the amplified.
+    const QString a = QString::fromStdString(dir_.file("a")),
+                  b = QString::fromStdString(dir_.file("b")),
+                  c = QString::fromStdString(dir_.file("c"));
+    const std::vector<QStringList> steps = {
+        QStringList{"amplify", "--peak", "0.9", "--encoding", "double", "--out-dir", a} +
+            QStringList(inputs.begin(), inputs.end()),
+        {"normalize", "--lufs", "-18", "--album", "--encoding", "double", "--out-dir", b,
+         a + "/in0.wav", a + "/in1.wav"},
+        {"echo", "--encoding", "pcm24", "--out-dir", c, b + "/in0.wav", b + "/in1.wav"}};
+    for (const QStringList& step : steps) {
+        const Outcome s = cli(QStringList{"apply"} + step);
+        ASSERT_EQ(s.status, 0) << s.err.toStdString();
+    }
+    for (const char* name : {"/in0.wav", "/in1.wav"})
+        EXPECT_EQ(read((chained + name).toStdString()).second,
+                  read((c + name).toStdString()).second)
+            << name;
+    const Outcome two = cli({"apply", "normalize", "--lufs", "-18", "normalize", "--lufs", "-20",
+                             "--album", "--out-dir", chained, inputs[0]});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_TRUE(two.err.contains("one normalize --lufs of a chain")) << two.err.toStdString();
+}
+
 } // namespace
