@@ -44,7 +44,7 @@ class ChannelOf : public SoundSource {
     SoundSpan cover(std::size_t from, std::size_t to) override {
         const SoundSpan span = frames_.cover(from, to);
         std::size_t kept = 0;
-        if (from >= first_ && from <= end_ && to >= end_) {
+        if (from >= first_ && from < end_ && to >= end_) {
             kept = end_ - from;
             std::memmove(samples_.data(), samples_.data() + (from - first_), kept * sizeof(double));
         }

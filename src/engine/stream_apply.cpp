@@ -6,6 +6,7 @@
 #include "engine/input_sound.h"
 #include "engine/measure_file.h"
 #include "engine/overlapped_writer.h"
+#include "engine/read_ahead.h"
 #include "engine/result_metadata.h"
 #include "engine/spooled_frames.h"
 #include "engine/step_result.h"
@@ -14,6 +15,7 @@
 #include "base/failure_text.h"
 #include "base/failures.h"
 #include "base/file_io.h"
+#include "base/usable_cores.h"
 #include "formats/containers.h"
 #include "formats/named_formats.h"
 #include "formats/sample_coding.h"
@@ -83,6 +85,12 @@ struct StepInput {
     int rate;
     std::optional<std::uint32_t> mask;
 };
+
+// What the first step reads: the file itself.
+StepInput firstInput(InputSound& sound, bool asWindow) {
+    return {&sound, &sound, asWindow ? kSampleRateHz : sound.info().samplerate,
+            asWindow ? std::nullopt : sound.channelMask()};
+}
 
 // What each channel's run is given of the whole sound: its own mean, the levels of all
 // channels together, or their loudness; the levels are those of the finite samples but
@@ -328,10 +336,21 @@ void resultWarnings(const ApplyRequest& request, const std::string& input,
 }
 
 // The sounds of a chain's steps, each the result of the one before as it is made, and
-// what the next step reads.
+// what the next step reads. Where more than one core is there to run them, each result
+// is made ahead on a thread of its own as the next step reads it.
 struct StepLine {
     std::vector<std::unique_ptr<FrameSource>> made;
+    std::vector<ReadAhead*> ahead;
     StepInput at;
+
+    StepLine(StepInput input) : at(input) {}
+    StepLine(const StepLine&) = delete;
+    StepLine& operator=(const StepLine&) = delete;
+    // Each made before what reads it, each gone after.
+    ~StepLine() {
+        while (!made.empty())
+            made.pop_back();
+    }
 
     // Keeps what the next step reads, read through once (`progress` told how far).
     void keep(const std::function<void(double)>& progress) {
@@ -345,9 +364,20 @@ struct StepLine {
                                                    measured, double(at.rate));
         const StepResult& added = *result;
         made.push_back(std::move(result));
+        if (wavfx::usableCores() > 1) {
+            auto readAhead = std::make_unique<ReadAhead>(*made.back());
+            ahead.push_back(readAhead.get());
+            made.push_back(std::move(readAhead));
+        }
         at = {made.back().get(), nullptr, asWindow ? kSampleRateHz : rateAfter(step, at.rate),
               at.mask};
         return added;
+    }
+    // Ends the threads that read ahead, once the last frame is read: what they read is
+    // the reader's own again.
+    void stop() {
+        for (ReadAhead* reader : ahead)
+            reader->stop();
     }
 };
 
@@ -429,9 +459,7 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
 
         // Each step reads the one before's result as it is made; one that reads backwards
         // after another may have that result kept first.
-        StepLine line{{},
-                      {&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
-                       request.asWindow ? std::nullopt : sound.channelMask()}};
+        StepLine line(firstInput(sound, request.asWindow));
         StepInput& at = line.at;
         // The window's result keeps nothing but its samples.
         wavfx::Metadata metadata = request.asWindow ? wavfx::Metadata{} : sound.metadata();
@@ -489,7 +517,9 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
             request.sync || wavfx::sameFile(input, output), chosen.value.channelMask, metadata);
         if (request.dither)
             writer->dither(request.ditherSeed ? *request.ditherSeed : std::random_device{}());
-        if (writeBlocks(result, *writer, passes.next()) && !sound.countHeld())
+        const bool written = writeBlocks(result, *writer, passes.next());
+        line.stop();
+        if (written && !sound.countHeld())
             return std::nullopt;
         // The writer keeps its first failure.
         if (const std::string error = writer->commit(); !error.empty()) {
@@ -534,9 +564,7 @@ wavfx::Made<Loudness> loudnessBeforeStep(const ApplyRequest& request, std::size_
         InputSound sound(input, warnings,
                          {!request.asWindow, measuringFor(first.measuring(steps[0].settings)),
                           !request.asWindow, first.reading, false});
-        StepLine line{{},
-                      {&sound, &sound, request.asWindow ? kSampleRateHz : sound.info().samplerate,
-                       request.asWindow ? std::nullopt : sound.channelMask()}};
+        StepLine line(firstInput(sound, request.asWindow));
         for (std::size_t k = 0; k < step; ++k) {
             if (keptFirst(line.at, *steps[k].effect, k))
                 line.keep({});

@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
+
+#include <sched.h>
 
 using fixtures::bits;
 
@@ -125,6 +128,55 @@ TEST(StreamApplyProgress, CountsTheMeasuringPass) {
         ASSERT_EQ(told.size(), expected.size()) << effect;
         for (std::size_t i = 0; i < told.size(); ++i)
             EXPECT_NEAR(told[i], expected[i], 1e-12) << effect << " " << i;
+    }
+}
+
+// A chain run with its steps' results made ahead on threads of their own gives the bits
+// of one run on a single core, and tells its progress in order, to the end: from a file
+// read in place and from one decoded again for every pass.
+TEST(StreamApplyChains, GiveTheSameBitsOnOneCoreAndOnMany) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one core";
+    fixtures::TempDir dir;
+    const Samples noise = fixtures::noise(2 * 3 * kBlockFrames, 6);
+    const std::vector<double> frames(noise.begin(), noise.end());
+    ApplyRequest request;
+    request.effect = findEffect("echo");
+    request.settings.echo.delayMs = 20;
+    for (const char* effect : {"remove-dc", "normalize", "speed", "reverse", "amplify", "echo"})
+        request.then.push_back({findEffect(effect), {}});
+    request.then[2].settings.speedRate = 0.8;
+    for (const auto& [name, format] : {std::pair{"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                       std::pair{"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        const std::string input = dir.file(name);
+        ASSERT_TRUE(fixtures::writeSound(input, format, 2, 44100, frames));
+        std::vector<std::vector<double>> results;
+        for (const bool oneCore : {true, false}) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            ASSERT_EQ(::sched_setaffinity(0, sizeof one, oneCore ? &one : &all), 0);
+            std::vector<double> told;
+            ApplyWatch watch;
+            watch.progress = [&](double part) { told.push_back(part); };
+            const std::string output = dir.file("out.wav");
+            const ApplyOutcome outcome = streamApply(request, input, output, watch);
+            ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+            ASSERT_EQ(outcome.status, ExitStatus::Success) << outcome.failure;
+            ASSERT_FALSE(told.empty());
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << name;
+            EXPECT_DOUBLE_EQ(told.back(), 1.0) << name;
+            SF_INFO info{};
+            results.push_back(fixtures::framesOf(output, info));
+        }
+        EXPECT_FALSE(results[0].empty());
+        EXPECT_EQ(results[0], results[1]) << name;
     }
 }
 
