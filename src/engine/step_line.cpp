@@ -1,0 +1,126 @@
+#include "engine/step_line.h"
+
+#include "base/usable_cores.h"
+#include "engine/measure_file.h"
+#include "engine/spooled_frames.h"
+
+namespace {
+
+// The loudness of all channels together, read through once more, at `rate`; `mask`
+// gives its channels' weights where it is known.
+Loudness loudnessOf(FrameSource& sound, unsigned rate, std::optional<std::uint32_t> mask,
+                    const std::function<void(double)>& progress) {
+    const std::size_t channels = sound.channels();
+    LoudnessMeter meter(channels, rate, bs1770Channels(channels, mask, false));
+    readThrough(
+        sound, [&](const double* frames, std::size_t count) { meter.add(frames, count); },
+        progress);
+    return meter.finish();
+}
+
+} // namespace
+
+// The steps of a request: its effect, then those of `then`.
+std::vector<ApplyStep> stepsOf(const ApplyRequest& request) {
+    std::vector<ApplyStep> steps{{request.effect, request.settings}};
+    steps.insert(steps.end(), request.then.begin(), request.then.end());
+    return steps;
+}
+
+// The rate of a sound at `rate` after a step.
+int rateAfter(const ApplyStep& step, int rate) {
+    return step.effect->rateOf ? int(step.effect->rateOf(rate, step.settings)) : rate;
+}
+
+// How a sound is measured for an effect as it is first read: each channel for its own
+// mean, all samples together for the levels of all channels (order does not change a
+// level). Its loudness is measured in a pass of its own.
+InputSoundOptions::Measuring measuringFor(Measure what) {
+    using Measuring = InputSoundOptions::Measuring;
+    return what == Measure::None || what == Measure::Loudness ? Measuring::None
+           : what == Measure::Mean                            ? Measuring::MeanOfEach
+                                                              : Measuring::LevelsTogether;
+}
+
+// What the first step reads: the file itself.
+StepInput firstInput(InputSound& sound, bool asWindow) {
+    return {&sound, &sound, asWindow ? kSampleRateHz : sound.info().samplerate,
+            asWindow ? std::nullopt : sound.channelMask()};
+}
+
+// What each channel's run is given of the whole sound: its own mean, the levels of all
+// channels together, or their loudness; the levels are those of the finite samples but
+// for the window's result, which keeps the window's arithmetic. `progress` is told how
+// far a pass that reads the sound again is.
+std::vector<Measured> measure(Measure what, const StepInput& sound, bool asWindow,
+                              const std::function<void(double)>& progress) {
+    const std::size_t channels = sound.frames->channels();
+    if (what == Measure::None)
+        return {};
+    if (what == Measure::Loudness) {
+        Measured loudness;
+        loudness.loudness = loudnessOf(*sound.frames, unsigned(sound.rate),
+                                       asWindow ? std::nullopt : sound.mask, progress);
+        return std::vector<Measured>(channels, loudness);
+    }
+    const auto summaries = [&] {
+        if (sound.file)
+            return sound.file->summaries(progress);
+        const InputSoundOptions::Measuring measuring = measuringFor(what);
+        return measureThrough(*sound.frames,
+                              measuring == InputSoundOptions::Measuring::LevelsTogether, !asWindow,
+                              figuresOf(measuring, !asWindow), progress);
+    };
+    if (what == Measure::Mean) {
+        std::vector<Measured> each;
+        for (const StatsSummary& summary : summaries())
+            each.emplace_back(summary);
+        return each;
+    }
+    Measured levels;
+    const std::optional<double> highest =
+        what == Measure::Highest && sound.file ? sound.file->highestOf16BitMono() : std::nullopt;
+    if (highest)
+        levels.highest = *highest;
+    else
+        levels = Measured(summaries().front());
+    return std::vector<Measured>(channels, levels);
+}
+
+// Each made before what reads it, each gone after.
+StepLine::~StepLine() {
+    while (!made_.empty())
+        made_.pop_back();
+}
+
+void StepLine::keep(const std::function<void(double)>& progress) {
+    made_.push_back(std::make_unique<SpooledFrames>(*at_.frames, progress));
+    at_.frames = made_.back().get();
+}
+
+const StepResult& StepLine::add(const ApplyStep& step, const std::vector<Measured>& measured,
+                                bool asWindow) {
+    auto result = std::make_unique<StepResult>(*at_.frames, *step.effect, step.settings, measured,
+                                               double(at_.rate));
+    const StepResult& added = *result;
+    made_.push_back(std::move(result));
+    if (wavfx::usableCores() > 1) {
+        auto readAhead = std::make_unique<ReadAhead>(*made_.back());
+        ahead_.push_back(readAhead.get());
+        made_.push_back(std::move(readAhead));
+    }
+    at_ = {made_.back().get(), nullptr, asWindow ? kSampleRateHz : rateAfter(step, at_.rate),
+           at_.mask};
+    return added;
+}
+
+void StepLine::stop() {
+    for (ReadAhead* reader : ahead_)
+        reader->stop();
+}
+
+// Whether step k must have what it reads kept first: it reads backwards after another
+// step, whose result cannot be read so.
+bool keptFirst(const StepInput& at, const EffectHandler& effect, std::size_t k) {
+    return k > 0 && effect.reading == Reading::Backwards && !at.frames->readsAnywhere();
+}
