@@ -100,18 +100,24 @@ void StepLine::keep(const std::function<void(double)>& progress) {
 
 const StepResult& StepLine::add(const ApplyStep& step, const std::vector<Measured>& measured,
                                 bool asWindow) {
+    const bool threads = wavfx::usableCores() > 1;
+    // The file is decoded ahead too, for a first step that reads it forwards.
+    if (threads && at_.file && step.effect->reading != Reading::Backwards)
+        at_.frames = aheadOf(*at_.frames);
     auto result = std::make_unique<StepResult>(*at_.frames, *step.effect, step.settings, measured,
                                                double(at_.rate));
     const StepResult& added = *result;
     made_.push_back(std::move(result));
-    if (wavfx::usableCores() > 1) {
-        auto readAhead = std::make_unique<ReadAhead>(*made_.back());
-        ahead_.push_back(readAhead.get());
-        made_.push_back(std::move(readAhead));
-    }
-    at_ = {made_.back().get(), nullptr, asWindow ? kSampleRateHz : rateAfter(step, at_.rate),
-           at_.mask};
+    at_ = {threads ? aheadOf(*made_.back()) : made_.back().get(), nullptr,
+           asWindow ? kSampleRateHz : rateAfter(step, at_.rate), at_.mask};
     return added;
+}
+
+FrameSource* StepLine::aheadOf(FrameSource& source) {
+    auto readAhead = std::make_unique<ReadAhead>(source);
+    ahead_.push_back(readAhead.get());
+    made_.push_back(std::move(readAhead));
+    return made_.back().get();
 }
 
 void StepLine::stop() {

@@ -70,6 +70,9 @@ class StepLine {
     void stop();
 
   private:
+    // A source read ahead on a thread of its own.
+    FrameSource* aheadOf(FrameSource& source);
+
     std::vector<std::unique_ptr<FrameSource>> made_;
     std::vector<ReadAhead*> ahead_;
     StepInput at_;
