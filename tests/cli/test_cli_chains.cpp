@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 using cli_runner::cli;
@@ -274,6 +275,46 @@ TEST_F(CliChains, AnAlbumIsMeasuredAfterTheStepsBeforeIt) {
                              "--album", "--out-dir", chained, inputs[0]});
     EXPECT_EQ(two.status, 2);
     EXPECT_TRUE(two.err.contains("one normalize --lufs of a chain")) << two.err.toStdString();
+}
+
+// With --as-window, the chain mixes to one channel first and every step keeps the
+// window's arithmetic: the bits of the steps one at a time, each with --as-window.
+TEST_F(CliChains, AsWindowEachStepIsTheWindows) {
+    const std::string in = dir_.file("in.wav");
+    const Samples noise = fixtures::noise(2 * 8000, 12);
+    std::vector<double> frames(noise.begin(), noise.end());
+    frames[5] = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 48000, frames));
+    const std::vector<std::vector<QStringList>> chains = {
+        {{"remove-dc"}, {"normalize"}, {"echo", "--delay", "20"}},
+        {{"speed", "--rate", "0.7"}, {"amplify"}, {"reverse"}},
+        {{"echo", "--delay", "5"}, {"reverse"}, {"normalize", "--lufs", "-20"}},
+        {{"snips", "--seed", "4", "--length", "100"}, {"remove-dc"}}};
+    for (const auto& chain : chains) {
+        QStringList args{"apply"};
+        std::string from = in;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            args += chain[k];
+            const std::string to = dir_.file("step" + std::to_string(k) + ".wav");
+            const Outcome r = cli(QStringList{"apply"} + chain[k] +
+                                  QStringList{"--as-window", QString::fromStdString(from),
+                                              QString::fromStdString(to)});
+            ASSERT_EQ(r.status, 0) << r.err.toStdString();
+            from = to;
+        }
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const std::string out = dir_.file("chain.wav");
+        const Outcome r =
+            cli(args << "--as-window" << QString::fromStdString(in) << QString::fromStdString(out));
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const auto [info, chained] = read(out);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.samplerate, 44100);
+        const std::vector<double> expected = read(from).second;
+        ASSERT_EQ(chained.size(), expected.size());
+        for (std::size_t i = 0; i < chained.size(); ++i)
+            ASSERT_EQ(fixtures::bits(chained[i]), fixtures::bits(expected[i])) << i;
+    }
 }
 
 } // namespace
