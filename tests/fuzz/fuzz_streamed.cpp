@@ -1,7 +1,7 @@
 // Differential: bytes become a file; wavfx-cli runs each streamed command on it with
-// --as-window, and its output must be the window's result on the samples as read, bit
-// for bit (or both must refuse the file). This is what finds a block read from the wrong
-// place, or filled in.
+// --as-window, and a chain of two, and its output must be the window's result on the
+// samples as read, bit for bit (or both must refuse the file). This is what finds a block read from
+// the wrong place, or filled in.
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "effects/effects.h"
@@ -70,6 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "streamed %s differs from the window's result\n", c[0].c_str());
             std::abort();
         }
+    }
+    // Two of them chained: the window's effects one after the other, on the samples as read.
+    const std::vector<std::string>& first = commands[pick % commands.size()];
+    const std::vector<std::string>& second = commands[(pick / commands.size()) % commands.size()];
+    std::vector<std::string> args = {"apply"};
+    args.insert(args.end(), first.begin(), first.end());
+    args.insert(args.end(), second.begin(), second.end());
+    args.insert(args.end(), {"--as-window", in, out});
+    const CliParse parse = parseCliArgs(args);
+    if (!parse.command)
+        std::abort();
+    std::ostringstream report, errors;
+    if (runCli(*parse.command, report, errors) != ExitStatus::Success)
+        std::abort();
+    const ApplyRequest& request = parse.command->apply;
+    const Samples expected =
+        applyEffect(*request.then[0].effect, request.then[0].settings,
+                    applyEffect(*request.effect, request.settings, read.samples));
+    if (!sameBits(wavfx::loadSound(out).samples, expected)) {
+        std::fprintf(stderr, "chained %s %s differs from the window's results\n", first[0].c_str(),
+                     second[0].c_str());
+        std::abort();
     }
     return 0;
 }
