@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -47,14 +48,20 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
     std::vector<wavfx::Made<Loudness>> each(inputs.size());
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> crew;
-    for (unsigned t = 0; t < std::max(1u, std::min<unsigned>(threads, unsigned(inputs.size())));
-         ++t)
-        crew.emplace_back([&] {
-            for (std::size_t i; (i = next++) < inputs.size();)
-                // A first step reads the file itself, once through.
-                each[i] = step == 0 ? measured(inputs[i], request.asWindow)
-                                    : loudnessBeforeStep(request, step, inputs[i]);
-        });
+    const auto measureEach = [&] {
+        for (std::size_t i; (i = next++) < inputs.size();)
+            // A first step reads the file itself, once through.
+            each[i] = step == 0 ? measured(inputs[i], request.asWindow)
+                                : loudnessBeforeStep(request, step, inputs[i]);
+    };
+    for (unsigned t = 1; t < std::min<unsigned>(threads, unsigned(inputs.size())); ++t) {
+        try {
+            crew.emplace_back(measureEach);
+        } catch (const std::system_error&) {
+            break; // the system gives no more threads: fewer measure
+        }
+    }
+    measureEach();
     for (std::thread& thread : crew)
         thread.join();
     std::vector<const std::vector<double>*> blocks;

@@ -1,11 +1,18 @@
 #include "engine/overlapped_writer.h"
 
+#include <system_error>
+
 OverlappedWriter::OverlappedWriter(wavfx::Writer& writer, std::size_t samplesPerBlock,
                                    std::uint64_t blocks)
     : writer_(writer), buffers_{std::vector<double>(samplesPerBlock),
                                 std::vector<double>(blocks > 1 ? samplesPerBlock : 0)} {
-    if (blocks > 1)
-        thread_ = std::thread([this] { loop(); });
+    if (blocks > 1) {
+        try {
+            thread_ = std::thread([this] { loop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: each block is written as it is handed over.
+        }
+    }
 }
 
 OverlappedWriter::~OverlappedWriter() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -36,7 +37,11 @@ void ReadAhead::stop() {
 
 void ReadAhead::start(std::uint64_t from) {
     next_ = from;
-    thread_ = std::thread([this] { work(); });
+    try {
+        thread_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        alone_ = true; // no thread to be had: every read is the reader's own
+    }
 }
 
 void ReadAhead::work() {
@@ -104,6 +109,6 @@ void ReadAhead::read(std::uint64_t from, double* out, std::size_t count) {
         return take(out, count);
     stop();
     source_.read(from, out, count);
-    if (follows && lastEnd_ < source_.frames())
+    if (follows && lastEnd_ < source_.frames() && !alone_)
         start(lastEnd_);
 }

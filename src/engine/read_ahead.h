@@ -44,6 +44,7 @@ class ReadAhead : public FrameSource {
     FrameSource& source_;
     std::size_t blockFrames_;
     std::uint64_t lastEnd_ = 0; // where the last read ended
+    bool alone_ = false;        // no thread could be started
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Block> made_;                 // blocks made, not yet read through, in order

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -245,15 +246,27 @@ void FlacEncoding::hand(std::shared_ptr<Run> run) {
         std::lock_guard<std::mutex> lock(mutex_);
         queued_.push_back(run);
         inFlight_.push_back(run);
-        if (workers_.empty()) {
+        if (workers_.empty() && !alone_) {
             const unsigned cores = usableCores();
-            for (unsigned i = 0; i < cores; ++i)
-                workers_.emplace_back([this] { work(); });
+            for (unsigned i = 0; i < cores; ++i) {
+                try {
+                    workers_.emplace_back([this] { work(); });
+                } catch (const std::system_error&) {
+                    break; // the system gives no more threads: fewer encode
+                }
+            }
+            alone_ = workers_.empty();
         }
+    }
+    if (alone_) {
+        // No thread at all: each run is encoded here, in turn.
+        encode(*run, channels_, bits_, rate_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        run->done = true;
     }
     changed_.notify_all();
     writeDone(false);
-    while (error_.empty() && inFlight_.size() > 2 * workers_.size())
+    while (!alone_ && error_.empty() && inFlight_.size() > 2 * workers_.size())
         writeDone(true);
 }
 

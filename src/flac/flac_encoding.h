@@ -72,6 +72,7 @@ class FlacEncoding {
     std::deque<std::shared_ptr<Run>> inFlight_; // handed over, in order, not yet written
     bool quit_ = false;
     std::vector<std::thread> workers_;
+    bool alone_ = false; // no worker could be started: runs are encoded as they are handed
 };
 
 } // namespace wavfx

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -135,9 +136,15 @@ double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
 class Crew {
   public:
     Crew(std::size_t size, std::function<void(std::size_t)> part)
-        : part_(std::move(part)), done_(size) {
-        for (std::size_t i = 0; i < size; ++i)
-            threads_.emplace_back([this, i] { work(i); });
+        : part_(std::move(part)), size_(size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            try {
+                threads_.emplace_back([this, i] { work(i); });
+            } catch (const std::system_error&) {
+                break; // the system gives no more threads: the caller runs the other parts
+            }
+        }
+        done_ = threads_.size();
     }
     ~Crew() {
         finish();
@@ -150,10 +157,14 @@ class Crew {
             thread.join();
     }
     void start() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++step_;
-        done_ = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++step_;
+            done_ = 0;
+        }
         started_.notify_all();
+        for (std::size_t i = threads_.size(); i < size_; ++i)
+            part_(i);
     }
     void finish() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -179,10 +190,11 @@ class Crew {
     }
 
     std::function<void(std::size_t)> part_;
+    std::size_t size_; // parts, each a thread's where one could be started
     std::mutex mutex_;
     std::condition_variable started_, ended_;
     std::uint64_t step_ = 0;
-    std::size_t done_; // of the parts of the last step: all of them before the first
+    std::size_t done_; // of the threads' parts of the last step: all of them before the first
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

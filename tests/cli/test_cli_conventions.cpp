@@ -348,4 +348,47 @@ TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
     EXPECT_TRUE(wav.err.contains("samples, 5.3 MB, more than the ")) << wav.err.toStdString();
 }
 
+// Where the system gives no thread (each would take a stack larger than the address
+// space left), every command does its work on its own thread instead: the same bytes as
+// with threads, nothing aborted. A FLAC result, a chain, loudness and an album measured
+// at once are the parts that start threads.
+TEST_F(CliConventions, WithoutThreadsEveryCommandDoesItsWorkAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves its shadow memory up front";
+#endif
+    const std::string flac = dir_.file("in.flac");
+    const Samples noise = fixtures::noise(2 * 200000, 3);
+    ASSERT_TRUE(fixtures::writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const QString noThreads = "ulimit -s 1500000; ulimit -v 2500000; ";
+    const std::vector<QStringList> commands = {
+        {"apply", "echo", "normalize", "--lufs", "-20", "reverse", "echo",
+         QString::fromStdString(flac), "OUT.flac"},
+        {"loudness", "--json", QString::fromStdString(flac)},
+        {"apply", "normalize", "--lufs", "-18", "--album", "-j", "2", "--out-dir", "OUT",
+         QString::fromStdString(flac), in()},
+    };
+    for (const QStringList& command : commands) {
+        std::vector<QByteArray> results;
+        for (const QString& limit : {QString(), noThreads}) {
+            const QString out = file(limit.isEmpty() ? "threads" : "alone");
+            QStringList args = command;
+            args.replaceInStrings("OUT", out);
+            const Outcome r = shell(limit + "exec \"$0\" \"$@\"", args);
+            ASSERT_EQ(r.status, 0)
+                << command.join(' ').toStdString() << ": " << r.err.toStdString();
+            QByteArray bytes = r.out.toUtf8();
+            for (const QString& name : {out + ".flac", out + "/in.flac", out + "/in.wav"}) {
+                QFile result(name);
+                if (result.open(QIODevice::ReadOnly))
+                    bytes += result.readAll();
+            }
+            results.push_back(bytes.replace(file("threads").toUtf8(), "OUT")
+                                  .replace(file("alone").toUtf8(), "OUT"));
+        }
+        EXPECT_FALSE(results[0].isEmpty());
+        EXPECT_EQ(results[0], results[1]) << command.join(' ').toStdString();
+    }
+}
+
 } // namespace
