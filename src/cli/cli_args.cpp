@@ -242,6 +242,11 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     }
     if (args.empty())
         return fail("no command given");
+    // And right after it, before the effect of apply.
+    while (args.size() > 1 && (args[1] == "-q" || args[1] == "--quiet")) {
+        quiet = true;
+        args.erase(args.begin() + 1);
+    }
     CliCommand command;
     command.quiet = quiet;
     const std::string& verb = args[0];

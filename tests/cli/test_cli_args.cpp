@@ -148,6 +148,11 @@ TEST(CliArgs, HelpAfterACommandAndQuietBeforeIt) {
         ASSERT_TRUE(p.command) << p.failure;
         EXPECT_EQ(p.command->kind, CliCommand::Kind::Stats);
         EXPECT_TRUE(p.command->quiet);
+        // After the command, before the effect of apply too.
+        const CliParse a = parseCliArgs({"apply", quiet, "echo", "a.wav", "b.wav"});
+        ASSERT_TRUE(a.command) << a.failure;
+        EXPECT_TRUE(a.command->quiet);
+        EXPECT_STREQ(a.command->apply.effect->name, "echo");
         EXPECT_EQ(p.command->inputs, std::vector<std::string>{"a.wav"});
     }
 }
