@@ -9,12 +9,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace wavfx {
+namespace {
 
+// The system's temporary folder: TMPDIR, else /tmp.
 std::string temporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder && *folder ? folder : "/tmp";
 }
+
+} // namespace
+
+namespace wavfx {
 
 Made<FileDescriptor> unnamedTemporaryFile() {
     const std::string tmp = temporaryFolder();

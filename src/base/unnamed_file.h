@@ -7,8 +7,6 @@
 
 namespace wavfx {
 
-// The system's temporary folder: TMPDIR, else /tmp.
-std::string temporaryFolder();
 // A file without a name in the system's temporary folder (TMPDIR, else /tmp), gone with
 // the process however it ends.
 Made<FileDescriptor> unnamedTemporaryFile();
