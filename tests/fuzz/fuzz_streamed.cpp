@@ -31,6 +31,33 @@ bool sameBits(const Samples& a, const Samples& b) {
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+// Runs the steps, chained, as one streamed command with --as-window: its result must be
+// the window's effects one after the other on the samples as read.
+void expectTheWindows(const std::vector<const std::vector<std::string>*>& steps,
+                      const Samples& asRead, const std::string& in, const std::string& out) {
+    std::vector<std::string> args = {"apply"};
+    std::string named;
+    for (const std::vector<std::string>* step : steps) {
+        args.insert(args.end(), step->begin(), step->end());
+        named += (named.empty() ? "" : " ") + step->front();
+    }
+    args.insert(args.end(), {"--as-window", in, out});
+    const CliParse parse = parseCliArgs(args);
+    if (!parse.command)
+        std::abort();
+    std::ostringstream report, errors;
+    if (runCli(*parse.command, report, errors) != ExitStatus::Success)
+        std::abort(); // the window read this file: the command must too
+    const ApplyRequest& request = parse.command->apply;
+    Samples expected = applyEffect(*request.effect, request.settings, asRead);
+    for (const ApplyStep& step : request.then)
+        expected = applyEffect(*step.effect, step.settings, expected);
+    if (!sameBits(wavfx::loadSound(out).samples, expected)) {
+        std::fprintf(stderr, "streamed %s differs from the window's result\n", named.c_str());
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,44 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"echo", "--delay", std::to_string(pick % 40)},
         {"speed", "--rate", pick % 2 ? "0.7" : "1.3"},
         {"snips", "--seed", std::to_string(pick), "--length", "50", "--reps", "2"}};
-    for (const std::vector<std::string>& c : commands) {
-        std::vector<std::string> args = {"apply"};
-        args.insert(args.end(), c.begin(), c.end());
-        args.insert(args.end(), {"--as-window", in, out});
-        const CliParse parse = parseCliArgs(args);
-        if (!parse.command)
-            std::abort();
-        std::ostringstream report, errors;
-        if (runCli(*parse.command, report, errors) != ExitStatus::Success)
-            std::abort(); // the window read this file: the command must too
-        const Samples expected =
-            applyEffect(*parse.command->apply.effect, parse.command->apply.settings, read.samples);
-        if (!sameBits(wavfx::loadSound(out).samples, expected)) {
-            std::fprintf(stderr, "streamed %s differs from the window's result\n", c[0].c_str());
-            std::abort();
-        }
-    }
-    // Two of them chained: the window's effects one after the other, on the samples as read.
-    const std::vector<std::string>& first = commands[pick % commands.size()];
-    const std::vector<std::string>& second = commands[(pick / commands.size()) % commands.size()];
-    std::vector<std::string> args = {"apply"};
-    args.insert(args.end(), first.begin(), first.end());
-    args.insert(args.end(), second.begin(), second.end());
-    args.insert(args.end(), {"--as-window", in, out});
-    const CliParse parse = parseCliArgs(args);
-    if (!parse.command)
-        std::abort();
-    std::ostringstream report, errors;
-    if (runCli(*parse.command, report, errors) != ExitStatus::Success)
-        std::abort();
-    const ApplyRequest& request = parse.command->apply;
-    const Samples expected =
-        applyEffect(*request.then[0].effect, request.then[0].settings,
-                    applyEffect(*request.effect, request.settings, read.samples));
-    if (!sameBits(wavfx::loadSound(out).samples, expected)) {
-        std::fprintf(stderr, "chained %s %s differs from the window's results\n", first[0].c_str(),
-                     second[0].c_str());
-        std::abort();
-    }
+    for (const std::vector<std::string>& c : commands)
+        expectTheWindows({&c}, read.samples, in, out);
+    // Two of them chained: the window's effects one after the other.
+    expectTheWindows(
+        {&commands[pick % commands.size()], &commands[(pick / commands.size()) % commands.size()]},
+        read.samples, in, out);
     return 0;
 }
