@@ -121,8 +121,9 @@ FrameSource* StepLine::aheadOf(FrameSource& source) {
 }
 
 void StepLine::stop() {
-    for (ReadAhead* reader : ahead_)
-        reader->stop();
+    // The last first: a thread is stopped only once nothing but it reads its source.
+    for (auto reader = ahead_.rbegin(); reader != ahead_.rend(); ++reader)
+        (*reader)->stop();
 }
 
 // Whether step k must have what it reads kept first: it reads backwards after another

@@ -65,8 +65,8 @@ class StepLine {
     // Adds a step's result, given what it measured of its input, which the next step reads.
     const StepResult& add(const ApplyStep& step, const std::vector<Measured>& measured,
                           bool asWindow);
-    // Ends the threads that read ahead, once the last frame is read: what they read is
-    // the reader's own again.
+    // Ends the threads that read ahead, once the last frame is read or the write failed:
+    // what they read is the reader's own again.
     void stop();
 
   private:

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 using fixtures::bits;
 
@@ -178,6 +180,36 @@ TEST(StreamApplyChains, GiveTheSameBitsOnOneCoreAndOnMany) {
         EXPECT_FALSE(results[0].empty());
         EXPECT_EQ(results[0], results[1]) << name;
     }
+}
+
+// A write that fails part way ends every step's thread, each before the thread that
+// feeds it: the failure is told, and no thread reads what another is stopping.
+TEST(StreamApplyChains, AFailedWriteEndsEveryStep) {
+    fixtures::TempDir dir;
+    const std::string input = dir.file("in.wav");
+    const Samples noise = fixtures::noise(2 * 20 * kBlockFrames, 7);
+    ASSERT_TRUE(fixtures::writeSound(input, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    ApplyRequest request;
+    request.effect = findEffect("echo");
+    for (const char* effect : {"speed", "echo", "remove-dc"})
+        request.then.push_back({findEffect(effect), {}});
+    request.then[0].settings.speedRate = 1.3;
+    // Files of this process may grow to 1 MB: the result's writes fail past it.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string output = dir.file("out.wav");
+    const ApplyOutcome outcome = streamApply(request, input, output);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(outcome.status, ExitStatus::Failure);
+    EXPECT_NE(outcome.failure.find("cannot write '" + output + "'"), std::string::npos)
+        << outcome.failure;
+    EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 } // namespace
