@@ -67,7 +67,9 @@ done
 if ! parallel --ssh "$ssh_command" --sshlogin 2/127.0.0.1 --workdir "$dir/remote" \
   --trc normalized/{/} "$cli" apply normalize --db -1 --out-dir normalized {} \
   ::: recordings/*.wav 2>"$dir/parallel.err" ||
-  grep -v 'files done, 0 failed' "$dir/parallel.err"; then
+  # wavfx-cli's own lines, but for its summary: the login's profile may say more (a
+  # shell's rehash racing its twin), which is not the recipe's.
+  grep '^wavfx-cli: ' "$dir/parallel.err" | grep -v 'files done, 0 failed'; then
   cat "$dir/parallel.err"
   echo "the recipe failed"
   exit 1
