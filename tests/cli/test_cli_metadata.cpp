@@ -308,6 +308,37 @@ std::string chunkBody(const std::string& path, const std::string& id, bool bigEn
     return {};
 }
 
+// Through a chain the metadata moves step by step, as through the steps one at a time
+// (each intermediate a 64-bit float file): cue points reversed and then sped up in turn,
+// the time reference kept, a history line a step, the level's loudness dropped by Change
+// speed after Reverse kept it.
+TEST_F(CliMetadata, AChainMovesTheMetadataThroughEachStep) {
+    const std::string in = writeRecording(file("take.wav"));
+    const std::string chained = file("chained.wav"), step = file("step.wav"),
+                      last = file("last.wav");
+    ASSERT_EQ(cli({"apply", "reverse", "speed", "--rate", "2", QString::fromStdString(in),
+                   QString::fromStdString(chained)})
+                  .status,
+              0);
+    ASSERT_EQ(cli({"apply", "reverse", "--encoding", "double", QString::fromStdString(in),
+                   QString::fromStdString(step)})
+                  .status,
+              0);
+    ASSERT_EQ(cli({"apply", "speed", "--rate", "2", "--encoding", "pcm24",
+                   QString::fromStdString(step), QString::fromStdString(last)})
+                  .status,
+              0);
+    EXPECT_EQ(libraryCues(chained), libraryCues(last));
+    EXPECT_EQ(libraryCues(chained).size(), 2u);
+    const QJsonObject a = infoOf(chained), b = infoOf(last);
+    EXPECT_EQ(labelsOf(a), labelsOf(b));
+    EXPECT_EQ(tagsOf(a), tagsOf(b));
+    EXPECT_EQ(a["broadcast"].toObject(), b["broadcast"].toObject());
+    EXPECT_TRUE(a["broadcast"].toObject()["coding_history"].toString().contains(
+        "T=wavfx-cli reverse\r\nA=PCM,F=48000,W=24,M=mono,T=wavfx-cli speed --rate 2\r\n"))
+        << a["broadcast"].toObject()["coding_history"].toString().toStdString();
+}
+
 // A WAV or AIFF file's ID3 chunk moves with the sound, as bext does: kept whole by
 // Reverse, its ReplayGain value dropped by an effect that changes the level (its padding
 // with it), its text frames shown by info, and said to be left out where a container has
