@@ -72,7 +72,8 @@ bool keptByNoClobber(const CliCommand& command, const std::string& output) {
 }
 
 ApplyOutcome skippedReport(const std::string& input, const std::string& output) {
-    ApplyOutcome report{input, output, {}, {}, {}, true, ExitStatus::Success, {}, {}, {}, {}};
+    ApplyOutcome report = outcomeFor(input, output);
+    report.skipped = true;
     report.warnings.push_back("'" + output + "' exists; left as it is (--no-clobber)");
     return report;
 }

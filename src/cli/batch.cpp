@@ -65,17 +65,7 @@ ExitStatus applyBatch(const CliCommand& asked, std::ostream& out, std::ostream& 
     // Each input ends done, skipped or failed; `ended` counts them all.
     std::size_t next = 0, ended = 0, skipped = 0, failed = 0;
     auto reportFailure = [&](std::size_t input, const char* what, const std::string& why) {
-        ApplyOutcome report{command.inputs[input],
-                            outputs[input],
-                            {},
-                            {},
-                            {},
-                            false,
-                            ExitStatus::Success,
-                            {},
-                            {},
-                            {},
-                            {}};
+        ApplyOutcome report = outcomeFor(command.inputs[input], outputs[input]);
         report.fail(what, command.inputs[input], why);
         tellReport(command, report, out, err);
         ++failed;

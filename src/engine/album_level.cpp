@@ -3,6 +3,7 @@
 #include "base/failure_text.h"
 #include "base/samples.h"
 #include "engine/block_size.h"
+#include "engine/step_line.h"
 #include "engine/stream_apply.h"
 #include "sound_file/reader.h"
 
@@ -77,8 +78,9 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
 }
 
 std::size_t loudnessStep(const ApplyRequest& request) {
-    for (std::size_t k = 0; k < request.then.size(); ++k)
-        if (!request.settings.normalizeLufs && request.then[k].settings.normalizeLufs)
-            return k + 1;
+    const std::vector<ApplyStep> steps = stepsOf(request);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        if (steps[k].settings.normalizeLufs)
+            return k;
     return 0;
 }

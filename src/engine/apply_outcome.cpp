@@ -7,3 +7,10 @@ void ApplyOutcome::fail(const char* what, const std::string& path, const std::st
     failure = cannotText(what, path, why);
     status = exitStatus;
 }
+
+ApplyOutcome outcomeFor(const std::string& input, const std::string& output) {
+    ApplyOutcome outcome;
+    outcome.input = input;
+    outcome.output = output;
+    return outcome;
+}

@@ -37,3 +37,7 @@ struct ApplyOutcome {
     void fail(const char* what, const std::string& path, const std::string& why,
               ExitStatus exitStatus = ExitStatus::Failure);
 };
+
+// The outcome of `input` applied to `output` before anything is done: nothing written,
+// no warning, no failure.
+ApplyOutcome outcomeFor(const std::string& input, const std::string& output);

@@ -29,12 +29,12 @@ Measure measuredBy(const std::vector<ApplyStep>& steps) {
     return Measure::None;
 }
 
-} // namespace
-
 // The name a result is told by in a message.
 std::string nameOfOutput(const std::string& output) {
     return wavfx::isStandardStream(output) ? "standard output" : output;
 }
+
+} // namespace
 
 // What a step's warnings call the sound it read: the input, or the result of the steps
 // before it.

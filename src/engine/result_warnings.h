@@ -13,9 +13,6 @@
 
 // The warnings of a result, each a line that names what it is about.
 
-// The name a result is told by in a message.
-std::string nameOfOutput(const std::string& output);
-
 // What a step's warnings call the sound it read: the input, or the result of the steps
 // before it.
 std::string nameOfStepInput(const std::string& input, const std::vector<ApplyStep>& steps,

@@ -4,21 +4,16 @@
 #include "engine/measure_file.h"
 #include "engine/spooled_frames.h"
 
-namespace {
-
-// The loudness of all channels together, read through once more, at `rate`; `mask`
-// gives its channels' weights where it is known.
-Loudness loudnessOf(FrameSource& sound, unsigned rate, std::optional<std::uint32_t> mask,
-                    const std::function<void(double)>& progress) {
-    const std::size_t channels = sound.channels();
-    LoudnessMeter meter(channels, rate, bs1770Channels(channels, mask, false));
+Loudness loudnessOf(const StepInput& sound, const std::function<void(double)>& progress,
+                    std::size_t lanes, bool keepBlocks) {
+    const std::size_t channels = sound.frames->channels();
+    LoudnessMeter meter(channels, unsigned(sound.rate), bs1770Channels(channels, sound.mask, false),
+                        lanes, keepBlocks);
     readThrough(
-        sound, [&](const double* frames, std::size_t count) { meter.add(frames, count); },
+        *sound.frames, [&](const double* frames, std::size_t count) { meter.add(frames, count); },
         progress);
     return meter.finish();
 }
-
-} // namespace
 
 // The steps of a request: its effect, then those of `then`.
 std::vector<ApplyStep> stepsOf(const ApplyRequest& request) {
@@ -42,6 +37,12 @@ InputSoundOptions::Measuring measuringFor(Measure what) {
                                                               : Measuring::LevelsTogether;
 }
 
+InputSoundOptions firstReading(const ApplyRequest& request, bool takeTheCount) {
+    const EffectHandler& first = *request.effect;
+    return {!request.asWindow, measuringFor(first.measuring(request.settings)), !request.asWindow,
+            first.reading, takeTheCount};
+}
+
 // What the first step reads: the file itself.
 StepInput firstInput(InputSound& sound, bool asWindow) {
     return {&sound, &sound, asWindow ? kSampleRateHz : sound.info().samplerate,
@@ -59,8 +60,7 @@ std::vector<Measured> measure(Measure what, const StepInput& sound, bool asWindo
         return {};
     if (what == Measure::Loudness) {
         Measured loudness;
-        loudness.loudness = loudnessOf(*sound.frames, unsigned(sound.rate),
-                                       asWindow ? std::nullopt : sound.mask, progress);
+        loudness.loudness = loudnessOf(sound, progress);
         return std::vector<Measured>(channels, loudness);
     }
     const auto summaries = [&] {

@@ -38,8 +38,17 @@ struct StepInput {
     std::optional<std::uint32_t> mask;
 };
 
-// What the first step reads: the file itself.
+// How the file is read for the request's first step: the levels it measures are those of
+// the finite samples, but for the window's result, which keeps the window's arithmetic.
+InputSoundOptions firstReading(const ApplyRequest& request, bool takeTheCount);
+
+// What the first step reads: the file itself (its mask none for the window's mix).
 StepInput firstInput(InputSound& sound, bool asWindow);
+
+// The loudness of all channels together, read through once more, the channels weighed
+// by the mask where it is known; `lanes` and `keepBlocks` as LoudnessMeter takes them.
+Loudness loudnessOf(const StepInput& sound, const std::function<void(double)>& progress = {},
+                    std::size_t lanes = 0, bool keepBlocks = false);
 
 // What each channel's run is given of the whole sound: its own mean, the levels of all
 // channels together, or their loudness; the levels are those of the finite samples but

@@ -184,8 +184,7 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
                                       const std::string& output, const ApplyWatch& watch,
                                       bool takeTheCount) {
     const std::vector<ApplyStep> steps = stepsOf(request);
-    const EffectHandler& first = *steps[0].effect;
-    ApplyOutcome report{input, output, {}, {}, {}, false, ExitStatus::Success, {}, {}, {}, {}};
+    ApplyOutcome report = outcomeFor(input, output);
     if (steps.size() > 1)
         for (const ApplyStep& step : steps)
             report.steps.push_back(step.effect->name);
@@ -196,10 +195,7 @@ std::optional<ApplyOutcome> applyOnce(const ApplyRequest& request, const std::st
     // Nothing is refused for the length of a count not yet known to hold.
     bool countTaken = false;
     try {
-        const Measure firstMeasure = first.measuring(steps[0].settings);
-        InputSound sound(input, report.warnings,
-                         {!request.asWindow, measuringFor(firstMeasure), !request.asWindow,
-                          first.reading, takeTheCount});
+        InputSound sound(input, report.warnings, firstReading(request, takeTheCount));
         countTaken = sound.countTaken();
         const wavfx::Made<ResultFormat> chosen = resultFormat(request, sound, output);
         if (!chosen.failure.empty()) {
@@ -312,10 +308,7 @@ wavfx::Made<Loudness> loudnessBeforeStep(const ApplyRequest& request, std::size_
     const std::vector<ApplyStep> steps = stepsOf(request);
     std::vector<std::string> warnings; // the apply that follows gives them
     try {
-        const EffectHandler& first = *steps[0].effect;
-        InputSound sound(input, warnings,
-                         {!request.asWindow, measuringFor(first.measuring(steps[0].settings)),
-                          !request.asWindow, first.reading, false});
+        InputSound sound(input, warnings, firstReading(request, false));
         StepLine line(firstInput(sound, request.asWindow));
         for (std::size_t k = 0; k < step; ++k) {
             if (keptFirst(line.at(), *steps[k].effect, k))
@@ -325,12 +318,8 @@ wavfx::Made<Loudness> loudnessBeforeStep(const ApplyRequest& request, std::size_
                              request.asWindow, {}),
                      request.asWindow);
         }
-        const std::size_t channels = line.at().frames->channels();
-        LoudnessMeter meter(channels, unsigned(line.at().rate),
-                            bs1770Channels(channels, line.at().mask, false), 1, true);
-        readThrough(*line.at().frames,
-                    [&](const double* frames, std::size_t count) { meter.add(frames, count); });
-        return {meter.finish(), {}};
+        // One lane: the album's files are measured at once.
+        return {loudnessOf(line.at(), {}, 1, true), {}};
     } catch (const CannotMeasure& e) {
         return {{}, cannotText("measure", input, e.what())};
     } catch (const wavfx::SettingRefused& e) {
