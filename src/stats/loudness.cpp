@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -132,7 +133,8 @@ double energyOf(double lufs) {
 double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
 
 // Threads that each run their part of a step when the step starts, and tell when all
-// are done.
+// are done. A part that throws ends its step's part; the first exception is given to
+// whoever waits for the step.
 class Crew {
   public:
     Crew(std::size_t size, std::function<void(std::size_t)> part)
@@ -147,7 +149,7 @@ class Crew {
         done_ = threads_.size();
     }
     ~Crew() {
-        finish();
+        wait();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
@@ -164,14 +166,31 @@ class Crew {
         }
         started_.notify_all();
         for (std::size_t i = threads_.size(); i < size_; ++i)
-            part_(i);
+            run(i);
     }
+    // Waits for the step's parts, then throws what the first that failed threw.
     void finish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ended_.wait(lock, [this] { return done_ == threads_.size(); });
+        wait();
+        std::exception_ptr failure;
+        std::swap(failure, failure_);
+        if (failure)
+            std::rethrow_exception(failure);
     }
 
   private:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ended_.wait(lock, [this] { return done_ == threads_.size(); });
+    }
+    void run(std::size_t i) {
+        try {
+            part_(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
     void work(std::size_t i) {
         std::uint64_t seen = 0;
         for (;;) {
@@ -182,7 +201,7 @@ class Crew {
                     return;
                 seen = step_;
             }
-            part_(i);
+            run(i);
             std::lock_guard<std::mutex> lock(mutex_);
             if (++done_ == threads_.size())
                 ended_.notify_all();
@@ -196,6 +215,7 @@ class Crew {
     std::uint64_t step_ = 0;
     std::size_t done_; // of the threads' parts of the last step: all of them before the first
     bool stopping_ = false;
+    std::exception_ptr failure_;
     std::vector<std::thread> threads_;
 };
 
@@ -277,7 +297,9 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
     });
 }
 
-LoudnessMeter::~LoudnessMeter() = default;
+// The crew's threads read the seconds handed to them and the meters: they end first,
+// also when the meter is left on an exception while they measure.
+LoudnessMeter::~LoudnessMeter() { meters_->crew.reset(); }
 
 void LoudnessMeter::add(const double* frames, std::size_t count) {
     std::size_t values = count * channels_;

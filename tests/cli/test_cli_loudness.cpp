@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -368,3 +369,51 @@ TEST_F(CliLoudness, AnAlbumGetsOneGain) {
 }
 
 } // namespace
+
+namespace {
+
+// The first `fraction` of a file's bytes, as a copy cut short in a download leaves it.
+std::string cutCopy(const std::string& from, double fraction, const std::string& to) {
+    const std::string bytes = fixtures::bytesOf(from);
+    std::ofstream(to, std::ios::binary).write(bytes.data(),
+                                              std::streamsize(double(bytes.size()) * fraction));
+    return to;
+}
+
+} // namespace
+
+// A file cut short, measured for its loudness as a step alone, as the first or a middle
+// step of a chain, read from a pipe, or as part of an album: the run ends with a status
+// and its lines, never a crash, and a failed run leaves no result.
+TEST_F(CliLoudness, ACutFileIsMeasuredWithoutCrashing) {
+    const std::string flac = dir_.file("full.flac"), wav = dir_.file("full.wav");
+    const std::vector<double> frames = quietNoise(2, 44100, 12);
+    ASSERT_TRUE(fixtures::writeSound(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, frames));
+    ASSERT_TRUE(fixtures::writeSound(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, frames));
+    const QString out = QString::fromStdString(dir_.file("out.wav"));
+    const QStringList normalize{"normalize", "--lufs", "-23"};
+    for (const std::string& full : {flac, wav})
+        for (const double fraction : {0.3, 0.5, 0.6, 0.7}) {
+            const QString cut = QString::fromStdString(cutCopy(
+                full, fraction,
+                dir_.file("cut" + std::to_string(int(fraction * 10)) +
+                          std::filesystem::path(full).extension().string())));
+            const std::vector<std::pair<const char*, Outcome>> runs{
+                {"alone", cli(QStringList{"apply"} + normalize + QStringList{cut, out})},
+                {"first", cli(QStringList{"apply"} + normalize + QStringList{"echo", cut, out})},
+                {"middle", cli(QStringList{"apply", "remove-dc"} + normalize +
+                               QStringList{"reverse", cut, out})},
+                {"pipe", cli_runner::shell("\"$0\" apply normalize --lufs -23 - \"$2\" < \"$1\"",
+                                           {cut, out})},
+                {"album", cli({"apply", "normalize", "--lufs", "-23", "--album", "--out-dir",
+                               QString::fromStdString(dir_.file("album")), cut,
+                               QString::fromStdString(full)})},
+                {"loudness", cli({"loudness", cut})}};
+            for (const auto& [how, r] : runs) {
+                SCOPED_TRACE(cut.toStdString() + ", " + how);
+                EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err.toStdString();
+                EXPECT_FALSE(r.err.isEmpty());
+            }
+            std::filesystem::remove_all(dir_.file("album"));
+        }
+}

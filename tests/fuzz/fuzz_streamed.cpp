@@ -1,7 +1,8 @@
 // Differential: bytes become a file; wavfx-cli runs each streamed command on it with
 // --as-window, and a chain of two, and its output must be the window's result on the
 // samples as read, bit for bit (or both must refuse the file). This is what finds a block read from
-// the wrong place, or filled in.
+// the wrong place, or filled in. The file's own loudness is measured too: it may be
+// refused, never crash.
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "effects/effects.h"
@@ -76,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::vector<std::string>> commands = {
         {"remove-dc"},
         {"normalize", "--db", "-3"},
+        {"normalize", "--lufs", "-23"},
         {"amplify", "--peak", "0.9"},
         {"reverse"},
         {"echo", "--delay", std::to_string(pick % 40)},
@@ -83,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"snips", "--seed", std::to_string(pick), "--length", "50", "--reps", "2"}};
     for (const std::vector<std::string>& c : commands)
         expectTheWindows({&c}, read.samples, in, out);
+    // At the file's own rate and channels, which libebur128 may refuse.
+    const CliParse loudness = parseCliArgs({"loudness", in});
+    std::ostringstream report, errors;
+    if (!loudness.command || runCli(*loudness.command, report, errors) == ExitStatus::Usage)
+        std::abort();
     // Two of them chained: the window's effects one after the other.
     expectTheWindows(
         {&commands[pick % commands.size()], &commands[(pick / commands.size()) % commands.size()]},
