@@ -25,7 +25,7 @@ std::string loudnessMember(const std::optional<LoudnessChange>& change,
         "\"loudness\":{" + (step ? "\"step\":" + std::to_string(*step) + "," : std::string()) +
         measures.member("integrated_lufs_before", change->integratedLufs) + "," +
         measures.member("true_peak_dbtp_before", change->truePeakDbtp) + "," +
-        (gain ? measures.member("integrated_lufs_after", change->integratedLufs + gain->db) + "," +
+        (gain ? measures.member("integrated_lufs_after", change->integratedLufsAfter) + "," +
                     measures.member("true_peak_dbtp_after", change->truePeakDbtp + gain->db) + "," +
                     measures.member("gain_db", gain->db) +
                     ",\"ceiling_decided\":" + (gain->ceilingDecided ? "true" : "false")

@@ -42,7 +42,7 @@ Samples applyEffect(const EffectHandler& effect, const EffectSettings& settings,
     std::optional<Measured> taken;
     if (const Measure what = effect.measuring(settings); what == Measure::Loudness) {
         // The window's sounds are one channel at its rate.
-        LoudnessMeter meter(1, kSampleRate, bs1770Channels(1, std::nullopt, false));
+        LoudnessMeter meter(1, kSampleRate, bs1770Channels(1, std::nullopt, false), 0, true);
         meter.add(in.data(), in.size());
         taken.emplace().loudness = meter.finish();
     } else if (what != Measure::None) {

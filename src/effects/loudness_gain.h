@@ -5,13 +5,14 @@
 #include <optional>
 
 // The one gain of a loudness normalization: the one that brings a sound's integrated
-// loudness to a target, lowered where the true peak would pass a ceiling. Never a limiter,
-// never more than one gain.
+// loudness to a target, as its blocks measure once gained (a gain moves blocks across the
+// gates), lowered where the true peak would pass a ceiling. Never a limiter, never more
+// than one gain.
 struct LoudnessGain {
     double db;           // the gain, in dB
     bool ceilingDecided; // lowered to keep the true peak at the ceiling
-    double reachedLufs;  // the integrated loudness the gain gives the level it started from
-    double truePeakDbtp; // and its true peak
+    double reachedLufs;  // the integrated loudness of the level's blocks gained
+    double truePeakDbtp; // and its true peak gained
 };
 
 // None for a sound with no integrated loudness (silence, or shorter than 400 ms).

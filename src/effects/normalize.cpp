@@ -18,7 +18,7 @@ std::optional<double> gainFor(double peakDb, double targetDb) {
 
 std::optional<double> loudnessGainFor(const Loudness& loudness, const EffectSettings& s) {
     const std::optional<LoudnessGain> gain =
-        loudnessGain(s.album ? *s.album : ProgrammeLevel{loudness.integrated, loudness.truePeak},
+        loudnessGain(s.album ? *s.album : programmeLevel(loudness),
                      *s.normalizeLufs, s.truePeakCeiling);
     if (!gain)
         return std::nullopt;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -49,11 +51,20 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
     std::vector<wavfx::Made<Loudness>> each(inputs.size());
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> crew;
+    std::mutex failing;
+    std::exception_ptr failure; // the first a measure threw, given once every thread ended
     const auto measureEach = [&] {
-        for (std::size_t i; (i = next++) < inputs.size();)
-            // A first step reads the file itself, once through.
-            each[i] = step == 0 ? measured(inputs[i], request.asWindow)
-                                : loudnessBeforeStep(request, step, inputs[i]);
+        try {
+            for (std::size_t i; (i = next++) < inputs.size();)
+                // A first step reads the file itself, once through.
+                each[i] = step == 0 ? measured(inputs[i], request.asWindow)
+                                    : loudnessBeforeStep(request, step, inputs[i]);
+        } catch (...) {
+            next = inputs.size();
+            const std::lock_guard<std::mutex> lock(failing);
+            if (!failure)
+                failure = std::current_exception();
+        }
     };
     for (unsigned t = 1; t < std::min<unsigned>(threads, unsigned(inputs.size())); ++t) {
         try {
@@ -65,15 +76,19 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
     measureEach();
     for (std::thread& thread : crew)
         thread.join();
-    std::vector<const std::vector<double>*> blocks;
-    ProgrammeLevel album{0.0, 0.0};
+    if (failure)
+        std::rethrow_exception(failure);
+    ProgrammeLevel album{0.0, 0.0, nullptr};
+    std::vector<double> blocks;
     for (const wavfx::Made<Loudness>& file : each) {
         if (!file.failure.empty())
             return {album, file.failure};
-        blocks.push_back(&file.value.blockEnergies);
+        blocks.insert(blocks.end(), file.value.blockEnergies.begin(),
+                      file.value.blockEnergies.end());
         album.truePeak = std::max(album.truePeak, file.value.truePeak);
     }
-    album.integrated = gatedLoudness(blocks);
+    album.integrated = gatedLoudness({&blocks});
+    album.blocks = std::make_shared<const std::vector<double>>(std::move(blocks));
     return {album, {}};
 }
 

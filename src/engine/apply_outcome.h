@@ -18,6 +18,7 @@ struct LoudnessChange {
     double truePeakDbtp;
     std::optional<LoudnessGain> gain;
     std::optional<ProgrammeLevel> album; // the album's level, which decided the gain
+    double integratedLufsAfter;          // what the sound's blocks measure gained
 };
 
 // What became of one input applied: the result written, kept from before (--no-clobber)

@@ -60,7 +60,7 @@ std::vector<Measured> measure(Measure what, const StepInput& sound, bool asWindo
         return {};
     if (what == Measure::Loudness) {
         Measured loudness;
-        loudness.loudness = loudnessOf(sound, progress);
+        loudness.loudness = loudnessOf(sound, progress, 0, true);
         return std::vector<Measured>(channels, loudness);
     }
     const auto summaries = [&] {

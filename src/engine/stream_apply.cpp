@@ -123,11 +123,17 @@ bool writeBlocks(FrameSource& result, wavfx::Writer& writer,
 
 // What a normalization to a loudness makes of a sound of this loudness.
 LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& settings) {
-    const ProgrammeLevel own{loudness.integrated, loudness.truePeak};
-    return {loudness.integrated, 20.0 * std::log10(loudness.truePeak),
-            loudnessGain(settings.album ? *settings.album : own, *settings.normalizeLufs,
-                         settings.truePeakCeiling),
-            settings.album};
+    LoudnessChange change{loudness.integrated, 20.0 * std::log10(loudness.truePeak),
+                          loudnessGain(settings.album ? *settings.album : programmeLevel(loudness),
+                                       *settings.normalizeLufs, settings.truePeakCeiling),
+                          settings.album, 0.0};
+    if (change.gain) {
+        // The sound's own blocks gained: within an album, not the album's figure.
+        const double amplitude = std::pow(10.0, change.gain->db / 20.0);
+        change.integratedLufsAfter =
+            gatedLoudness({&loudness.blockEnergies}, amplitude * amplitude);
+    }
+    return change;
 }
 
 // The result's level where a normalization to a loudness gives it.
@@ -135,7 +141,7 @@ std::optional<ResultLevel> levelAfter(const std::optional<LoudnessChange>& chang
                                       const std::vector<Measured>& measured) {
     if (!change || !change->gain)
         return std::nullopt;
-    return ResultLevel{change->integratedLufs + change->gain->db,
+    return ResultLevel{change->integratedLufsAfter,
                        measured[0].loudness->samplePeak * std::pow(10.0, change->gain->db / 20.0)};
 }
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <exception>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -221,22 +221,27 @@ class Crew {
 
 } // namespace
 
-double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies) {
+ProgrammeLevel programmeLevel(const Loudness& loudness) {
+    return {loudness.integrated, loudness.truePeak,
+            std::make_shared<const std::vector<double>>(loudness.blockEnergies)};
+}
+
+double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies, double factor) {
     const double absolute = energyOf(-70.0);
     double sum = 0.0;
     std::uint64_t count = 0;
     for (const std::vector<double>* blocks : blockEnergies)
         for (const double e : *blocks)
-            if (e >= absolute)
-                sum += e, ++count;
+            if (e * factor >= absolute)
+                sum += e * factor, ++count;
     if (count == 0)
         return -HUGE_VAL;
     const double relative = sum / double(count) * std::pow(10.0, -10.0 / 10);
     sum = 0.0, count = 0;
     for (const std::vector<double>* blocks : blockEnergies)
         for (const double e : *blocks)
-            if (e >= relative)
-                sum += e, ++count;
+            if (e * factor >= relative)
+                sum += e * factor, ++count;
     return count == 0 ? -HUGE_VAL : lufsOf(sum / double(count));
 }
 

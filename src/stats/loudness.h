@@ -39,16 +39,23 @@ struct Loudness {
     std::vector<double> blockEnergies;
 };
 
-// The level a loudness normalization starts from: a sound's, or an album's.
+// The level a loudness normalization starts from: a sound's, or an album's, with the
+// energies of its 400 ms blocks, which a gain moves across the gates.
 struct ProgrammeLevel {
     double integrated; // LUFS
     double truePeak;   // linear
+    std::shared_ptr<const std::vector<double>> blocks;
 };
 
-// The integrated loudness of several sounds as one programme, from their blocks:
-// BS.1770's gates (-70 LUFS, then 10 LU below the loudness of the blocks above it) over
-// every block of every sound. Minus infinity where no block passes.
-double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies);
+// A sound's level, from its figures measured with their blocks kept.
+ProgrammeLevel programmeLevel(const Loudness& loudness);
+
+// The integrated loudness of several sounds as one programme, from their blocks, each
+// energy multiplied by `factor` (a gain's, squared): BS.1770's gates (-70 LUFS, then
+// 10 LU below the loudness of the blocks above it) over every block of every sound.
+// Minus infinity where no block passes.
+double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies,
+                     double factor = 1.0);
 
 // A sound libebur128 cannot measure: a rate or a channel count it refuses.
 struct CannotMeasure : std::invalid_argument {

@@ -214,13 +214,14 @@ TEST_F(CliLoudness, NormalizeToALoudnessReachesIt) {
                      QString::fromStdString(in), QString::fromStdString(out)});
             ASSERT_EQ(r.status, 0) << r.err.toStdString();
             EXPECT_EQ(r.err, "");
-            EXPECT_NEAR(measuredLufs(out), target, 0.05);
+            const double reached = measuredLufs(out);
+            EXPECT_NEAR(reached, target, 0.05);
             const QJsonObject line = jsonOf(r), l = line["loudness"].toObject();
             EXPECT_EQ(line["encoding"].toString(),
                       (input.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? "FLOAT" : "PCM_24");
             EXPECT_EQ(line["sample_rate"].toInt(), 48000);
             EXPECT_NEAR(l["integrated_lufs_before"].toDouble(), before, 1e-9);
-            EXPECT_EQ(l["integrated_lufs_after"].toDouble(), target);
+            EXPECT_NEAR(l["integrated_lufs_after"].toDouble(), reached, 0.01);
             EXPECT_NEAR(l["gain_db"].toDouble(), target - before, 1e-9);
             EXPECT_FALSE(l["ceiling_decided"].toBool());
         }
@@ -346,7 +347,7 @@ TEST_F(CliLoudness, AnAlbumGetsOneGain) {
         const QJsonObject l =
             QJsonDocument::fromJson(line.toUtf8()).object()["loudness"].toObject();
         gains.push_back(l["gain_db"].toDouble());
-        EXPECT_EQ(l["album_lufs_after"].toDouble(), -18);
+        EXPECT_NEAR(l["album_lufs_after"].toDouble(), -18, 1e-9);
         EXPECT_NEAR(l["integrated_lufs_after"].toDouble(),
                     l["integrated_lufs_before"].toDouble() + gains.back(), 1e-9);
     }
@@ -375,8 +376,8 @@ namespace {
 // The first `fraction` of a file's bytes, as a copy cut short in a download leaves it.
 std::string cutCopy(const std::string& from, double fraction, const std::string& to) {
     const std::string bytes = fixtures::bytesOf(from);
-    std::ofstream(to, std::ios::binary).write(bytes.data(),
-                                              std::streamsize(double(bytes.size()) * fraction));
+    std::ofstream(to, std::ios::binary)
+        .write(bytes.data(), std::streamsize(double(bytes.size()) * fraction));
     return to;
 }
 
@@ -394,10 +395,10 @@ TEST_F(CliLoudness, ACutFileIsMeasuredWithoutCrashing) {
     const QStringList normalize{"normalize", "--lufs", "-23"};
     for (const std::string& full : {flac, wav})
         for (const double fraction : {0.3, 0.5, 0.6, 0.7}) {
-            const QString cut = QString::fromStdString(cutCopy(
-                full, fraction,
-                dir_.file("cut" + std::to_string(int(fraction * 10)) +
-                          std::filesystem::path(full).extension().string())));
+            const QString cut = QString::fromStdString(
+                cutCopy(full, fraction,
+                        dir_.file("cut" + std::to_string(int(fraction * 10)) +
+                                  std::filesystem::path(full).extension().string())));
             const std::vector<std::pair<const char*, Outcome>> runs{
                 {"alone", cli(QStringList{"apply"} + normalize + QStringList{cut, out})},
                 {"first", cli(QStringList{"apply"} + normalize + QStringList{"echo", cut, out})},
@@ -416,4 +417,71 @@ TEST_F(CliLoudness, ACutFileIsMeasuredWithoutCrashing) {
             }
             std::filesystem::remove_all(dir_.file("album"));
         }
+}
+
+namespace {
+
+// `seconds` of a 1 kHz sine that starts at `fromDbfs` and decays `dbPerSecond`.
+std::vector<double> decayingTone(double fromDbfs, double dbPerSecond, int rate, double seconds) {
+    std::vector<double> frames;
+    for (int i = 0; i < int(seconds * rate); ++i)
+        frames.push_back(std::pow(10.0, (fromDbfs - dbPerSecond * i / rate) / 20) *
+                         std::sin(2 * kPi * 1000.0 * i / rate));
+    return frames;
+}
+
+} // namespace
+
+// The gain brings the result itself to the target: the blocks it lifts above the -70
+// LUFS gate (or drops below it) count as the result is measured again. The JSON's
+// figures after the gain are what the result measures, also where a ceiling decided
+// the gain, and a 16-bit result is within its rounding.
+TEST_F(CliLoudness, TheResultMeasuresTheTargetWhereTheGainMovesBlocksAcrossTheGate) {
+    const struct {
+        const char* name;
+        std::vector<double> frames;
+        int format;
+        QStringList options;
+        double within;
+    } cases[] = {
+        {"decaying.wav",
+         decayingTone(-40, 7, 44100, 10),
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         {"--lufs", "-23"},
+         0.01},
+        {"decaying-louder.wav",
+         decayingTone(-20, 9, 44100, 10),
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         {"--lufs", "-40"},
+         0.01},
+        {"decaying16.wav",
+         decayingTone(-40, 7, 44100, 10),
+         SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         {"--lufs", "-23"},
+         0.02},
+        {"ceiling.wav",
+         decayingTone(-40, 7, 44100, 10),
+         SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+         {"--lufs", "-10", "--true-peak", "-12"},
+         0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir_.file(c.name), out = dir_.file(std::string("out-") + c.name);
+        ASSERT_TRUE(fixtures::writeSound(in, c.format, 1, 44100, c.frames));
+        const Outcome r =
+            cli(QStringList{"apply", "normalize"} + c.options +
+                QStringList{"--json", QString::fromStdString(in), QString::fromStdString(out)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QJsonObject l = jsonOf(r)["loudness"].toObject();
+        const QJsonObject after = jsonOf(cli({"loudness", "--json", QString::fromStdString(out)}));
+        const double reached = after["integrated_lufs"].toDouble();
+        EXPECT_NEAR(l["integrated_lufs_after"].toDouble(), reached, c.within);
+        EXPECT_NEAR(l["true_peak_dbtp_after"].toDouble(), after["true_peak_dbtp"].toDouble(),
+                    c.within);
+        if (l["ceiling_decided"].toBool())
+            EXPECT_NEAR(after["true_peak_dbtp"].toDouble(), -12, c.within);
+        else
+            EXPECT_NEAR(reached, c.options[1].toDouble(), c.within);
+    }
 }
