@@ -4,6 +4,7 @@
 
 #include "formats/containers.h"
 #include "formats/sample_coding.h"
+#include "metadata/level_tag_text.h"
 #include "metadata/tag_names.h"
 
 #include <algorithm>
@@ -36,24 +37,25 @@ std::optional<std::string> valueOf(const EffectOption& option, const EffectSetti
     return value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt;
 }
 
-// A track's level tag written with the result's level; none for another tag (an album's
-// level, which one track does not tell).
-std::optional<std::string> trackLevelTag(const std::string& name, const ResultLevel& level) {
-    char text[32];
+// A level tag written with the result's level: a track's, or an album's where the result
+// was normalized with its album; none for another tag, or an album's level that one
+// track does not tell.
+std::optional<std::string> levelTag(const std::string& name, const ResultLevel& level) {
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(std::toupper(c)); });
-    if (upper == "REPLAYGAIN_TRACK_GAIN")
-        std::snprintf(text, sizeof text, "%.2f dB", -18.0 - level.integratedLufs);
-    else if (upper == "REPLAYGAIN_TRACK_PEAK")
-        std::snprintf(text, sizeof text, "%.6f", level.samplePeak);
-    else if (upper == "R128_TRACK_GAIN")
-        std::snprintf(
-            text, sizeof text, "%ld",
-            std::lround(std::clamp(256.0 * (-23.0 - level.integratedLufs), -32768.0, 32767.0)));
-    else
+    const bool album = upper.find("_ALBUM_") != std::string::npos;
+    if (album && !level.album)
         return std::nullopt;
-    return std::string(text);
+    const double lufs = album ? level.album->integrated : level.integratedLufs;
+    const double peak = album ? level.album->truePeak : level.truePeak;
+    if (upper == "REPLAYGAIN_TRACK_GAIN" || upper == "REPLAYGAIN_ALBUM_GAIN")
+        return wavfx::replayGainText(-18.0 - lufs);
+    if (upper == "REPLAYGAIN_TRACK_PEAK" || upper == "REPLAYGAIN_ALBUM_PEAK")
+        return wavfx::replayGainPeakText(peak);
+    if (upper == "R128_TRACK_GAIN" || upper == "R128_ALBUM_GAIN")
+        return wavfx::r128GainText(-23.0 - lufs);
+    return std::nullopt;
 }
 
 } // namespace
@@ -81,7 +83,7 @@ ResultMetadata resultMetadata(const wavfx::Metadata& input, const EffectHandler&
         if (effect.keepsLevel || !wavfx::describesLevel(tag.name))
             out.tags.push_back(tag);
         else if (level && comments)
-            if (std::optional<std::string> value = trackLevelTag(tag.name, *level))
+            if (std::optional<std::string> value = levelTag(tag.name, *level))
                 out.tags.push_back({tag.name, *value});
     }
     out.broadcast = input.broadcast;

@@ -136,13 +136,19 @@ LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& se
     return change;
 }
 
-// The result's level where a normalization to a loudness gives it.
+// The result's level where a normalization to a loudness gives it: its own, and its
+// album's where the gain was the album's.
 std::optional<ResultLevel> levelAfter(const std::optional<LoudnessChange>& change,
                                       const std::vector<Measured>& measured) {
     if (!change || !change->gain)
         return std::nullopt;
-    return ResultLevel{change->integratedLufsAfter,
-                       measured[0].loudness->samplePeak * std::pow(10.0, change->gain->db / 20.0)};
+    const double amplitude = std::pow(10.0, change->gain->db / 20.0);
+    ResultLevel level{change->integratedLufsAfter, measured[0].loudness->truePeak * amplitude,
+                      std::nullopt};
+    if (change->album)
+        level.album = ProgrammeLevel{change->gain->reachedLufs,
+                                     change->album->truePeak * amplitude, nullptr};
+    return level;
 }
 
 // The passes a request makes over its input, each a part of the work told: one for each

@@ -219,6 +219,29 @@ class Crew {
     std::vector<std::thread> threads_;
 };
 
+// The loudness range of EBU Tech 3342 (2016) from the short-term energies every 100 ms:
+// those above -70 LUFS, then those above 20 LU below their mean, from the 10th to the
+// 95th percentile (nearest rank). 0 where none passes.
+double loudnessRange(std::vector<double> shortTerms) {
+    const double absolute = energyOf(-70.0);
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (const double e : shortTerms)
+        if (e >= absolute)
+            sum += e, ++count;
+    if (count == 0)
+        return 0.0;
+    const double relative = sum / double(count) * std::pow(10.0, -20.0 / 10);
+    shortTerms.erase(std::remove_if(shortTerms.begin(), shortTerms.end(),
+                                    [&](double e) { return e < absolute || e < relative; }),
+                     shortTerms.end());
+    std::sort(shortTerms.begin(), shortTerms.end());
+    const auto at = [&](double p) {
+        return shortTerms[std::size_t(std::lround(double(shortTerms.size() - 1) * p))];
+    };
+    return lufsOf(at(0.95)) - lufsOf(at(0.10));
+}
+
 } // namespace
 
 ProgrammeLevel programmeLevel(const Loudness& loudness) {
@@ -257,6 +280,7 @@ struct LoudnessMeter::Meters {
     std::uint64_t ticks = 0;
     double momentaryMax = -HUGE_VAL, shortTermMax = -HUGE_VAL;
     std::vector<double> blocks; // the 400 ms blocks' energies, where they are kept
+    std::vector<double> shortTerms; // the 3 s energies every 100 ms, for the range
     // Channel c's lane l: peaks_[c * lanes + l], with its samples and its highest peaks.
     std::vector<Meter> peaks;
     std::vector<std::vector<double>> scratch;
@@ -277,7 +301,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
                                 (channels == 1 ? " channel" : " channels") + " at " +
                                 std::to_string(rate) + " Hz");
     meters_->programme.reset(
-        ebur128_init(unsigned(channels), rate, EBUR128_MODE_I | EBUR128_MODE_LRA));
+        ebur128_init(unsigned(channels), rate, EBUR128_MODE_I));
     if (!meters_->programme)
         throw refused;
     for (std::size_t c = 0; c < channels; ++c)
@@ -377,8 +401,10 @@ void LoudnessMeter::measureProgramme() {
             if (keepBlocks_)
                 m.blocks.push_back(block);
         }
-        if (m.ticks >= 30)
-            m.shortTermMax = std::max(m.shortTermMax, lufsOf(meanOfLast(30)));
+        if (m.ticks >= 30) {
+            m.shortTerms.push_back(meanOfLast(30));
+            m.shortTermMax = std::max(m.shortTermMax, lufsOf(m.shortTerms.back()));
+        }
     }
 }
 
@@ -422,8 +448,7 @@ Loudness LoudnessMeter::finish() {
     result.integrated = ebur128_loudness_global(meters_->programme.get(), &value) == EBUR128_SUCCESS
                             ? value
                             : -HUGE_VAL;
-    result.range =
-        ebur128_loudness_range(meters_->programme.get(), &value) == EBUR128_SUCCESS ? value : 0;
+    result.range = loudnessRange(std::move(meters_->shortTerms));
     result.momentaryMax = meters_->momentaryMax;
     result.shortTermMax = meters_->shortTermMax;
     for (std::size_t c = 0; c < channels_; ++c) {

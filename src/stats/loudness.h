@@ -8,9 +8,10 @@
 #include <vector>
 
 // Loudness as EBU R 128 and ITU-R BS.1770-4 measure it, through libebur128: integrated
-// loudness (gated at -70 LUFS and -10 LU), loudness range (EBU Tech 3342), the highest
-// momentary (400 ms) and short-term (3 s) loudness, true peak (4x oversampled) and sample
-// peak, for the programme and each channel.
+// loudness (gated at -70 LUFS and -10 LU), loudness range (EBU Tech 3342 of 2016, from
+// the short-term loudness every 100 ms), the highest momentary (400 ms) and short-term
+// (3 s) loudness, true peak (4x oversampled) and sample peak, for the programme and each
+// channel.
 
 // How BS.1770 counts each channel (libebur128's channel positions): from a WAVE channel
 // mask where the file has one, else the usual order for the count (L R C LFE, then the

@@ -287,8 +287,9 @@ TEST_F(CliLoudness, NormalizeToALoudnessRefusesWhatItCannotDo) {
 }
 
 // The level tags a loudness's gain makes false: a FLAC result's track tags are written
-// anew with what the gain reached (ReplayGain against -18 LUFS), its album's dropped; a
-// WAV result, which has no convention for them, drops them as any other gain does.
+// anew with what the gain reached (ReplayGain against -18 LUFS, the true peak as a
+// ratio), its album's dropped; a WAV result, which has no convention for them, drops
+// them as any other gain does.
 TEST_F(CliLoudness, NormalizeRewritesTheTrackLevelTagsOfComments) {
     const std::string in = dir_.file("tagged.flac");
     SF_INFO info{};
@@ -318,7 +319,7 @@ TEST_F(CliLoudness, NormalizeRewritesTheTrackLevelTagsOfComments) {
     const QJsonObject after = jsonOf(cli({"loudness", "--json", QString::fromStdString(flac)}));
     char peak[32];
     std::snprintf(peak, sizeof peak, "%.6f",
-                  std::pow(10.0, after["sample_peak_dbfs"].toDouble() / 20));
+                  std::pow(10.0, after["true_peak_dbtp"].toDouble() / 20));
     EXPECT_TRUE(tags.contains(QString("tag replaygain_track_peak: ") + peak + "\n"))
         << tags.toStdString() << peak;
     EXPECT_FALSE(tags.contains("ALBUM")) << tags.toStdString();
@@ -483,5 +484,54 @@ TEST_F(CliLoudness, TheResultMeasuresTheTargetWhereTheGainMovesBlocksAcrossTheGa
             EXPECT_NEAR(after["true_peak_dbtp"].toDouble(), -12, c.within);
         else
             EXPECT_NEAR(reached, c.options[1].toDouble(), c.within);
+    }
+}
+
+// --album writes the album's level tags anew where the inputs had them: the album made
+// has one gain and one peak (the highest true peak of its results), in every file.
+TEST_F(CliLoudness, AnAlbumWritesItsOneGainAndPeakInEveryFile) {
+    std::vector<std::string> inputs;
+    for (const double scale : {1.0, 3.0}) {
+        inputs.push_back(dir_.file("track" + std::to_string(inputs.size() + 1) + ".flac"));
+        SF_INFO info{};
+        info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+        info.channels = 2;
+        info.samplerate = 44100;
+        std::vector<double> frames = quietNoise(2, 44100, 5);
+        for (double& x : frames)
+            x *= scale;
+        wavfx::Metadata metadata;
+        metadata.tags = {{"REPLAYGAIN_ALBUM_GAIN", "+8.50 dB"},
+                         {"REPLAYGAIN_ALBUM_PEAK", "0.100000"},
+                         {"R128_ALBUM_GAIN", "1000"}};
+        const std::unique_ptr<wavfx::Writer> writer =
+            wavfx::openWriter(inputs.back(), info, frames.size() / 2, {},
+                              wavfx::Existing::Replace, false, std::nullopt, metadata);
+        ASSERT_TRUE(writer->write(frames.data(), frames.size() / 2));
+        ASSERT_EQ(writer->commit(), "");
+    }
+    const std::string out = dir_.file("out");
+    const Outcome r =
+        cli({"apply", "normalize", "--lufs", "-23", "--album", "--json", "--out-dir",
+             QString::fromStdString(out), QString::fromStdString(inputs[0]),
+             QString::fromStdString(inputs[1])});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    double highest = 0;
+    for (const char* name : {"track1.flac", "track2.flac"})
+        highest = std::max(highest, std::pow(10.0, jsonOf(cli({"loudness", "--json",
+                                                                QString::fromStdString(
+                                                                    out + "/" + name)}))
+                                                           ["true_peak_dbtp"]
+                                                               .toDouble() /
+                                                       20));
+    for (const char* name : {"track1.flac", "track2.flac"}) {
+        SCOPED_TRACE(name);
+        const QString tags = cli({"info", QString::fromStdString(out + "/" + name)}).out;
+        EXPECT_TRUE(tags.contains("tag REPLAYGAIN_ALBUM_GAIN: 5.00 dB\n")) << tags.toStdString();
+        EXPECT_TRUE(tags.contains("tag R128_ALBUM_GAIN: 0\n")) << tags.toStdString();
+        const QRegularExpressionMatch peak =
+            QRegularExpression("tag REPLAYGAIN_ALBUM_PEAK: ([0-9.]+)\n").match(tags);
+        ASSERT_TRUE(peak.hasMatch()) << tags.toStdString();
+        EXPECT_NEAR(peak.captured(1).toDouble(), highest, 2e-6);
     }
 }

@@ -5,6 +5,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,35 @@ Loudness measure(const std::vector<double>& frames, int rate, std::size_t channe
 }
 
 double db(double linear) { return 20 * std::log10(linear); }
+
+// The loudness range as EBU Tech 3342 of 2016 defines it, from one libebur128 meter asked
+// for its short-term loudness after every 100 ms of the sound.
+double rangeEvery100ms(const std::vector<double>& frames, int rate, std::size_t channels) {
+    ebur128_state* meter = ebur128_init(unsigned(channels), unsigned(rate), EBUR128_MODE_S);
+    std::vector<double> lufs;
+    const std::size_t count = frames.size() / channels, tenth = std::size_t(rate / 10);
+    for (std::size_t at = 0; at + tenth <= count; at += tenth) {
+        ebur128_add_frames_double(meter, frames.data() + at * channels, tenth);
+        double st = 0;
+        if (at + tenth >= 30 * tenth && ebur128_loudness_shortterm(meter, &st) == EBUR128_SUCCESS)
+            lufs.push_back(st);
+    }
+    ebur128_destroy(&meter);
+    const auto energy = [](double l) { return std::pow(10.0, (l + 0.691) / 10); };
+    double sum = 0;
+    std::size_t above = 0;
+    for (const double l : lufs)
+        if (l >= -70)
+            sum += energy(l), ++above;
+    const double relative = -0.691 + 10 * std::log10(sum / double(above)) - 20;
+    std::vector<double> kept;
+    for (const double l : lufs)
+        if (l >= -70 && l >= relative)
+            kept.push_back(l);
+    std::sort(kept.begin(), kept.end());
+    const auto at = [&](double p) { return kept[std::size_t(std::lround((kept.size() - 1) * p))]; };
+    return at(0.95) - at(0.10);
+}
 
 class AtEachRate : public testing::TestWithParam<int> {};
 
@@ -101,6 +131,21 @@ TEST_P(AtEachRate, LoudnessRangeOfTech3342) {
     for (const auto& c : cases)
         EXPECT_NEAR(measure(tones(c.tones, rate, 2), rate, 2).range, c.expected, 1)
             << c.expected << " LU";
+}
+
+// The range is that of the short-term loudness every 100 ms, as Tech 3342 has asked since
+// 2016, not every second: 3 s of a tone 10 dB above the 3 s after it spans 7.07 LU of
+// short-term values, where the four a second apart span the whole 10; a steady tone has
+// none, however few values it has.
+TEST_P(AtEachRate, LoudnessRangeOfShortTermsEveryTenthOfASecond) {
+    const int rate = GetParam();
+    const std::vector<double> step = tones({{-20, 3}, {-30, 3}}, rate, 2);
+    // At t s (3..6), the window holds 6 - t s of the louder tone: of the 31 values, the
+    // 10th percentile is at 5.7 s, the 95th at 3.1 s.
+    const auto loudnessAt = [](double t) { return 10 * std::log10((6 - t) / 3 * 10 + (t - 3) / 3); };
+    EXPECT_NEAR(measure(step, rate, 2).range, loudnessAt(3.1) - loudnessAt(5.7), 0.05);
+    EXPECT_NEAR(measure(step, rate, 2).range, rangeEvery100ms(step, rate, 2), 1e-6);
+    EXPECT_NEAR(measure(tones({{-23, 3.2}}, rate, 2), rate, 2).range, 0, 0.01);
 }
 
 // Tech 3341, cases 15 to 19: sines at a quarter, a sixth and an eighth of the rate whose
@@ -159,14 +204,13 @@ TEST(Loudness, SplitMetersGiveOneMetersFigures) {
     for (const std::size_t lanes : {1, 5, 400}) {
         const Loudness split = measure(frames, rate, channels, std::nullopt, false, lanes);
 
-        ebur128_state* one = ebur128_init(
-            channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+        ebur128_state* one =
+            ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
         ebur128_add_frames_double(one, frames.data(), frames.size() / channels);
-        double integrated = 0, range = 0;
+        double integrated = 0;
         ebur128_loudness_global(one, &integrated);
-        ebur128_loudness_range(one, &range);
         EXPECT_EQ(split.integrated, integrated);
-        EXPECT_EQ(split.range, range);
+        EXPECT_NEAR(split.range, rangeEvery100ms(frames, rate, channels), 1e-9);
         for (std::size_t c = 0; c < channels; ++c) {
             double truePeak = 0, samplePeak = 0;
             ebur128_true_peak(one, unsigned(c), &truePeak);
