@@ -289,12 +289,28 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     }
     if (verb == "apply") {
         command.kind = CliCommand::Kind::Apply;
-        if (args.size() < 2)
+        // The apply's own options may come before its effect, as -q may: they are read as
+        // if they followed it.
+        std::vector<std::string> leading;
+        std::size_t at = 1;
+        while (at < args.size() && args[at].size() > 1 && args[at][0] == '-' && args[at] != "--") {
+            const std::string& arg = args[at];
+            const bool valued = arg == "--encoding" || arg == "--seed" || arg == "--out-dir" ||
+                                arg == "-j" || arg == "--jobs";
+            const std::size_t taken = valued && at + 1 < args.size() ? 2 : 1;
+            leading.insert(leading.end(), args.begin() + std::ptrdiff_t(at),
+                           args.begin() + std::ptrdiff_t(at + taken));
+            at += taken;
+        }
+        if (at >= args.size())
             return fail("apply needs an effect, an input and an output file");
-        command.apply.effect = findEffect(args[1]);
+        command.apply.effect = findEffect(args[at]);
         if (!command.apply.effect)
-            return fail("unknown effect '" + args[1] + "'");
-        return parseArguments(command, args, 2, verb);
+            return fail("unknown effect '" + args[at] + "'");
+        std::vector<std::string> ordered{args[0], args[at]};
+        ordered.insert(ordered.end(), leading.begin(), leading.end());
+        ordered.insert(ordered.end(), args.begin() + std::ptrdiff_t(at + 1), args.end());
+        return parseArguments(command, ordered, 2, verb);
     }
     return fail("unknown command '" + verb + "'");
 }

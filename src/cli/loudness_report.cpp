@@ -56,6 +56,13 @@ std::vector<std::string> figureWarnings(const std::string& file, const Loudness&
 
 bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
                     std::ostream& out, std::ostream& err) {
+    if (const std::string refusal = reader.rateRefusal(); !refusal.empty()) {
+        cannot(err, "read", file, refusal);
+        return false;
+    }
+    if (dualMono && reader.channels() != 1)
+        warn(err, file + ": --dual-mono does nothing: it has " + std::to_string(reader.channels()) +
+                      " channels, not one");
     std::optional<Loudness> measuredOrNot;
     try {
         measuredOrNot = measured(reader, dualMono);

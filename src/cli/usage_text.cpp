@@ -91,7 +91,7 @@ samples are rounded to the nearest step; those beyond the range are clipped and
 counted in a warning. Samples that are not finite numbers (NaN, infinities) are
 left out of the levels an effect measures (the window's result keeps the window's
 arithmetic). --quiet (-q), before or after the command, silences the
-progress line and warnings. --help (-h), alone or after a command, prints this;
+progress line and warnings; apply's own options may come before its effect too. --help (-h), alone or after a command, prints this;
 after an effect of apply, that effect's own options.
 Options may also be written --name=VALUE; -- ends the options.
 Bytes of a file name that are not UTF-8 are written in JSON as \udc80..\udcff

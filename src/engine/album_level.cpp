@@ -23,6 +23,8 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
     wavfx::Reader reader(path);
     if (!reader.ok())
         return {{}, cannotText("read", path, reader.error())};
+    if (const std::string refusal = reader.rateRefusal(); !asWindow && !refusal.empty())
+        return {{}, cannotText("read", path, refusal)};
     const auto channels = asWindow ? std::size_t(1) : std::size_t(reader.channels());
     const auto layout =
         asWindow ? wavfx::Reader::Layout::Mixed : wavfx::Reader::Layout::Interleaved;

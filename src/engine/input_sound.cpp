@@ -27,6 +27,9 @@ InputSound::InputSound(const std::string& path, std::vector<std::string>& warnin
     wavfx::Reader reader(path);
     if (!reader.ok())
         throw wavfx::ReadFailed(reader.error());
+    // The window's sound is taken at its own rate, whatever the file states.
+    if (const std::string refusal = reader.rateRefusal(); options.keepFormat && !refusal.empty())
+        throw wavfx::ReadFailed(refusal);
     info_ = reader.info();
     channelMask_ = reader.channelMask();
     metadata_ = reader.metadata();

@@ -164,26 +164,58 @@ FLAC__StreamEncoderWriteStatus written(const FLAC__StreamEncoder*, const FLAC__b
                                        size_t bytes, uint32_t samples, uint32_t, void* client);
 void finished(const FLAC__StreamEncoder*, const FLAC__StreamMetadata* metadata, void* client);
 
+// Why an encoder failed, in words rather than libFLAC's constants.
+std::string encoderFailure(FLAC__StreamEncoder* encoder, FLAC__StreamEncoderInitStatus init,
+                           unsigned channels, unsigned bits, unsigned rate) {
+    if (!encoder)
+        return "not enough memory for an encoder";
+    switch (init) {
+    case FLAC__STREAM_ENCODER_INIT_STATUS_OK:
+        break;
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_NUMBER_OF_CHANNELS:
+        return "FLAC holds 1 to 8 channels, not " + std::to_string(channels);
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_BITS_PER_SAMPLE:
+        return "FLAC holds 4 to 32 bits a sample, not " + std::to_string(bits);
+    case FLAC__STREAM_ENCODER_INIT_STATUS_INVALID_SAMPLE_RATE:
+        return "FLAC holds no sample rate of " + std::to_string(rate) + " Hz";
+    case FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR:
+        if (FLAC__stream_encoder_get_state(encoder) == FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR)
+            return "not enough memory";
+        return "the encoder did not start";
+    default:
+        return "the encoder refused its settings";
+    }
+    switch (FLAC__stream_encoder_get_state(encoder)) {
+    case FLAC__STREAM_ENCODER_MEMORY_ALLOCATION_ERROR:
+        return "not enough memory";
+    case FLAC__STREAM_ENCODER_VERIFY_DECODER_ERROR:
+    case FLAC__STREAM_ENCODER_VERIFY_MISMATCH_IN_AUDIO_DATA:
+        return "the encoded frames do not decode to their samples";
+    default:
+        return "the encoder failed";
+    }
+}
+
 } // namespace
 
 void FlacEncoding::encode(Run& run, unsigned channels, unsigned bits, unsigned rate) {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    const bool ok = encoder && FLAC__stream_encoder_set_channels(encoder, channels) &&
-                    FLAC__stream_encoder_set_bits_per_sample(encoder, bits) &&
-                    FLAC__stream_encoder_set_sample_rate(encoder, rate) &&
-                    FLAC__stream_encoder_set_compression_level(encoder, kLevel) &&
-                    FLAC__stream_encoder_set_do_md5(encoder, false) &&
-                    FLAC__stream_encoder_init_stream(encoder, written, nullptr, nullptr, finished,
-                                                     &run) == FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
-                    // Runs of whole blocks make the frames one encoder would.
-                    FLAC__stream_encoder_get_blocksize(encoder) == kBlockFrames &&
-                    FLAC__stream_encoder_process_interleaved(encoder, run.samples.data(),
-                                                             unsigned(run.frames)) &&
-                    FLAC__stream_encoder_finish(encoder);
+    FLAC__StreamEncoderInitStatus init = FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR;
+    const bool ok =
+        encoder && FLAC__stream_encoder_set_channels(encoder, channels) &&
+        FLAC__stream_encoder_set_bits_per_sample(encoder, bits) &&
+        FLAC__stream_encoder_set_sample_rate(encoder, rate) &&
+        FLAC__stream_encoder_set_compression_level(encoder, kLevel) &&
+        FLAC__stream_encoder_set_do_md5(encoder, false) &&
+        (init = FLAC__stream_encoder_init_stream(encoder, written, nullptr, nullptr, finished,
+                                                 &run)) == FLAC__STREAM_ENCODER_INIT_STATUS_OK &&
+        // Runs of whole blocks make the frames one encoder would.
+        FLAC__stream_encoder_get_blocksize(encoder) == kBlockFrames &&
+        FLAC__stream_encoder_process_interleaved(encoder, run.samples.data(),
+                                                 unsigned(run.frames)) &&
+        FLAC__stream_encoder_finish(encoder);
     if (!ok)
-        run.failure =
-            std::string("cannot encode FLAC: ") +
-            (encoder ? FLAC__stream_encoder_get_resolved_state_string(encoder) : "no encoder");
+        run.failure = "cannot encode FLAC: " + encoderFailure(encoder, init, channels, bits, rate);
     if (encoder)
         FLAC__stream_encoder_delete(encoder);
     run.samples = {};

@@ -29,13 +29,29 @@ namespace {
 // needs one double per frame plus this block, not one per channel value.
 constexpr std::size_t kMixBlockFrames = 8192;
 
+// Whether the file is an Ogg stream whose first packet is a Speex header.
+bool speexInOgg(int fd) {
+    unsigned char head[64] = {};
+    if (::pread(fd, head, sizeof head, 0) < 28 + 8 || std::memcmp(head, "OggS", 4) != 0)
+        return false;
+    const std::size_t body = 27 + std::size_t(head[26]);
+    return body + 8 <= sizeof head && std::memcmp(head + body, "Speex   ", 8) == 0;
+}
+
 // libsndfile's reason for a file it could not open. Its words for a file it found no
 // sound in ("File does not exist or is not a regular file") would mislead about a file
-// that exists: an MP3 cut within its first frames, for one.
-Failure openFailure(int code, bool regularFile) {
-    if (regularFile && std::strstr(sf_error_number(code), "does not exist"))
+// that exists: an MP3 cut within its first frames, for one. Its internal errors say
+// nothing of the file: Speex, which it does not decode, is named for what it is.
+Failure openFailure(int code, bool regularFile, bool speex) {
+    const char* text = sf_error_number(code);
+    if (regularFile && std::strstr(text, "does not exist"))
         return "it holds no sound that can be read: it is damaged, cut short or empty";
-    return sf_error_number(code);
+    if (speex)
+        return "it is Speex in Ogg, which wavfx does not decode";
+    if (std::strstr(text, "nternal error"))
+        return "it cannot be decoded: it is damaged, or of an encoding libsndfile does not "
+               "decode";
+    return text;
 }
 
 // Whether the file is a FLAC stream (after an ID3v2 tag, where it has one), and whether
@@ -125,13 +141,15 @@ Reader::Reader(const std::string& path) {
     // decoded by libFLAC alone, from a descriptor of its own.
     const std::optional<bool> flacInOgg = flacStream(fd_.get());
     FileDescriptor spare(flacInOgg ? ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0) : -1);
+    // Read before libsndfile, which may close the descriptor of a file it fails to open.
+    const bool speex = speexInOgg(fd_.get());
     SF_INFO info{};
     file_ = SndFile(sf_open_fd(fd_.get(), SFM_READ, &info, SF_FALSE));
     if (file_) {
         info_ = info;
         channelMask_ = readChannelMask(fd_.get());
     } else {
-        error_ = openFailure(sf_error(nullptr), S_ISREG(st.st_mode));
+        error_ = openFailure(sf_error(nullptr), S_ISREG(st.st_mode), speex);
         // libsndfile closes the descriptor itself when some formats fail to open, though
         // it was asked not to: it is not closed twice.
         if (::fcntl(fd_.get(), F_GETFD) < 0)
@@ -292,6 +310,12 @@ bool Reader::seek(std::uint64_t frame) {
     if (sought)
         position_ = frame;
     return sought;
+}
+
+std::string Reader::rateRefusal() const {
+    return info_.samplerate > 0
+               ? std::string()
+               : "its header states a sample rate of " + std::to_string(info_.samplerate) + " Hz";
 }
 
 } // namespace wavfx

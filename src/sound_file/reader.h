@@ -41,6 +41,9 @@ class Reader {
     const Failure& error() const { return error_; }
     // The file's own header: all zero when it could not be opened.
     const SF_INFO& info() const { return info_; }
+    // Why the sound cannot be played, measured or written at its own rate (its header
+    // states none); empty where it can.
+    std::string rateRefusal() const;
     // The speaker positions of its channels, where its header gives them (an extensible
     // WAV's channel mask).
     std::optional<std::uint32_t> channelMask() const { return channelMask_; }

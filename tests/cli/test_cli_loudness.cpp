@@ -505,25 +505,24 @@ TEST_F(CliLoudness, AnAlbumWritesItsOneGainAndPeakInEveryFile) {
                          {"REPLAYGAIN_ALBUM_PEAK", "0.100000"},
                          {"R128_ALBUM_GAIN", "1000"}};
         const std::unique_ptr<wavfx::Writer> writer =
-            wavfx::openWriter(inputs.back(), info, frames.size() / 2, {},
-                              wavfx::Existing::Replace, false, std::nullopt, metadata);
+            wavfx::openWriter(inputs.back(), info, frames.size() / 2, {}, wavfx::Existing::Replace,
+                              false, std::nullopt, metadata);
         ASSERT_TRUE(writer->write(frames.data(), frames.size() / 2));
         ASSERT_EQ(writer->commit(), "");
     }
     const std::string out = dir_.file("out");
-    const Outcome r =
-        cli({"apply", "normalize", "--lufs", "-23", "--album", "--json", "--out-dir",
-             QString::fromStdString(out), QString::fromStdString(inputs[0]),
-             QString::fromStdString(inputs[1])});
+    const Outcome r = cli({"apply", "normalize", "--lufs", "-23", "--album", "--json", "--out-dir",
+                           QString::fromStdString(out), QString::fromStdString(inputs[0]),
+                           QString::fromStdString(inputs[1])});
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     double highest = 0;
     for (const char* name : {"track1.flac", "track2.flac"})
-        highest = std::max(highest, std::pow(10.0, jsonOf(cli({"loudness", "--json",
-                                                                QString::fromStdString(
-                                                                    out + "/" + name)}))
-                                                           ["true_peak_dbtp"]
-                                                               .toDouble() /
-                                                       20));
+        highest = std::max(
+            highest,
+            std::pow(10.0, jsonOf(cli({"loudness", "--json",
+                                       QString::fromStdString(out + "/" + name)}))["true_peak_dbtp"]
+                                   .toDouble() /
+                               20));
     for (const char* name : {"track1.flac", "track2.flac"}) {
         SCOPED_TRACE(name);
         const QString tags = cli({"info", QString::fromStdString(out + "/" + name)}).out;
@@ -533,5 +532,65 @@ TEST_F(CliLoudness, AnAlbumWritesItsOneGainAndPeakInEveryFile) {
             QRegularExpression("tag REPLAYGAIN_ALBUM_PEAK: ([0-9.]+)\n").match(tags);
         ASSERT_TRUE(peak.hasMatch()) << tags.toStdString();
         EXPECT_NEAR(peak.captured(1).toDouble(), highest, 2e-6);
+    }
+}
+
+// A file that cannot be read is refused for what is wrong with it, in words, naming it:
+// a FLAC stream that states a rate of 0 Hz, Speex in Ogg (which libsndfile does not
+// decode); never a library's constant or its internal text.
+TEST_F(CliLoudness, WhatIsWrongWithAnInputIsSaidOfTheInputInWords) {
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"/peer_corpus2/tinytag/zero_value_properties.flac", "a sample rate of 0 Hz"},
+        {"/peer_corpus2/tinytag/invalid_second_streaminfo.flac", "a sample rate of 0 Hz"},
+        {"/peer_corpus2/tinytag/bitrate_present.spx", "Speex"},
+        {"/peer_corpus2/music-metadata/ogg/audio.speex.ogg", "Speex"},
+    };
+    const QString out = QString::fromStdString(dir_.file("out.flac"));
+    for (const auto& c : cases) {
+        const QString in = QString(WAVFX_PEER_CORPUS) + c.file;
+        if (!std::filesystem::exists(in.toStdString()))
+            GTEST_SKIP() << "no " << in.toStdString();
+        for (const QStringList& args :
+             {QStringList{"apply", "echo", in, out}, QStringList{"loudness", in},
+              QStringList{"apply", "normalize", "--lufs", "-23", in, out}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const Outcome r = cli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot read '" + in + "': "))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("nternal") || r.err.contains("FLAC__") ||
+                         r.err.contains("libebur128"))
+                << r.err.toStdString();
+            EXPECT_EQ(cli_runner::lines(r.err).size(), 1);
+            EXPECT_FALSE(std::filesystem::exists(out.toStdString()));
+        }
+    }
+}
+
+// --dual-mono counts one channel twice: on a file of more it does nothing, and says so;
+// an apply option may come before the effect, as -q may.
+TEST_F(CliLoudness, DualMonoOfMoreThanOneChannelAndOptionsBeforeTheEffect) {
+    const std::string stereo = dir_.file("stereo.wav"), out = dir_.file("out.wav");
+    ASSERT_TRUE(fixtures::writeSound(stereo, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                                     sines({-20, -20}, 44100, 4)));
+    const Outcome d = cli({"loudness", "--dual-mono", QString::fromStdString(stereo)});
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.out, cli({"loudness", QString::fromStdString(stereo)}).out);
+    EXPECT_EQ(d.err, "wavfx-cli: warning: " + QString::fromStdString(stereo) +
+                         ": --dual-mono does nothing: it has 2 channels, not one\n");
+    for (const QStringList& args :
+         {QStringList{"apply", "--dither", "normalize", "--db", "-1"},
+          QStringList{"apply", "--json", "--encoding", "pcm24", "normalize", "--lufs", "-23"},
+          QStringList{"apply", "-n", "--seed", "3", "--dither", "echo"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        std::filesystem::remove(out);
+        const Outcome r =
+            cli(args + QStringList{QString::fromStdString(stereo), QString::fromStdString(out)});
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(std::filesystem::exists(out));
     }
 }
