@@ -25,14 +25,15 @@ ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DWAVFX_SANITIZE=ON
-echo "== thread sanitizer build (playback, the debug lines shared between threads, FLAC encoded, loudness measured on every core, a chain's steps made ahead)"
+echo "== thread sanitizer build (playback, the debug lines shared between threads, FLAC encoded, loudness measured on every core, a chain's steps made ahead, cut files measured)"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVFX_SANITIZE_THREAD=ON >/dev/null
-cmake --build build-tsan -j"$jobs" --target test_playback test_app test_sound_files test_stats test_engine
+cmake --build build-tsan -j"$jobs" --target test_playback test_app test_sound_files test_stats test_engine test_cli
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^test_playback$' &&
   TSAN_OPTIONS=halt_on_error=1 QT_QPA_PLATFORM=offscreen tests/test_app &&
   TSAN_OPTIONS=halt_on_error=1 tests/test_sound_files --gtest_filter='FlacEncoding.*' &&
   TSAN_OPTIONS=halt_on_error=1 tests/test_stats --gtest_filter='Loudness.Split*:Loudness.Blocks*:Loudness/AtEachRate.TruePeak*' &&
-  TSAN_OPTIONS=halt_on_error=1 tests/test_engine --gtest_filter='ReadAhead.*:StreamApplyChains.*')
+  TSAN_OPTIONS=halt_on_error=1 tests/test_engine --gtest_filter='ReadAhead.*:StreamApplyChains.*' &&
+  TSAN_OPTIONS=halt_on_error=1 tests/test_cli --gtest_filter='CliLoudness.ACutFile*')
 
 echo "== fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

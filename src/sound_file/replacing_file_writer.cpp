@@ -1,7 +1,6 @@
 #include "sound_file/replacing_file_writer.h"
 
 #include "base/file_io.h"
-#include "base/temp_files.h"
 #include "flac/empty_flac.h"
 #include "formats/containers.h"
 #include "formats/sample_coding.h"
@@ -14,10 +13,7 @@
 #include "sound_file/wav_header.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,44 +21,19 @@
 
 namespace wavfx {
 
-namespace {
-
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
 ReplacingFileWriter::ReplacingFileWriter(const std::string& path, const SF_INFO& format,
                                          std::uint64_t frames, const struct stat* existing,
                                          const PartialFileAnnouncer& announce, bool keepExisting,
                                          bool flushReplaced,
                                          std::optional<std::uint32_t> channelMask,
                                          const Metadata& metadata)
-    : Writer(format, frames), format_(format), frames_(frames), target_(path),
-      replacing_(existing != nullptr), keepExisting_(keepExisting), flushReplaced_(flushReplaced),
-      channelMask_(channelMask), metadata_(keptIn(format.format, metadata)) {
-    // Saving through a link replaces the file it points at, not the link.
-    if (replacing_) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-        }
-    }
-    createBeside(replacing_ ? existing->st_mode & 07777 : newFileMode(), announce);
-    if (!error().empty())
+    : Writer(format, frames), format_(format), frames_(frames), beside_(path, existing, announce),
+      fd_(beside_.descriptor()), replacing_(existing != nullptr), keepExisting_(keepExisting),
+      flushReplaced_(flushReplaced), channelMask_(channelMask),
+      metadata_(keptIn(format.format, metadata)) {
+    if (!beside_.error().empty()) {
+        fail(beside_.error());
         return;
-    // The file it replaces keeps its owner and group, where the process may give them
-    // (root); the bits set above come after, as a change of owner clears set-ID bits.
-    if (replacing_ && ::geteuid() == 0 &&
-        (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())) {
-        if (::fchown(fd_.get(), existing->st_uid, existing->st_gid) != 0 ||
-            ::fchmod(fd_.get(), existing->st_mode & 07777) != 0) {
-            fail(systemError("cannot keep its owner"));
-            return;
-        }
     }
     if (containerOf(format.format).ownEncoder && coding().kind == SampleCoding::Kind::Integer &&
         frames > 0) {
@@ -110,62 +81,8 @@ std::uint64_t ReplacingFileWriter::sampleBytes() const {
     return encoding == SF_FORMAT_ULAW || encoding == SF_FORMAT_ALAW ? 1 : 0;
 }
 
-// A kept file is never replaced, even one made after the write began: the move fails
-// where the target exists (a filesystem without that kind of rename links the name,
-// which fails the same way, and removes the partial one).
-bool ReplacingFileWriter::moveInPlace() {
-    if (!keepExisting_)
-        return ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(temp_.c_str(), target_.c_str()) != 0)
-        return false;
-    ::unlink(temp_.c_str());
-    return true;
-}
-
-// A short hidden name, so that a name as long as the folder allows still has room beside
-// it, drawn at random and made only where no file has it. The name is announced before
-// the file is made; signals are held while it is made and registered, so that one
-// cannot leave it behind unregistered.
-void ReplacingFileWriter::createBeside(mode_t mode, const PartialFileAnnouncer& announce) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    int fd = -1, savedErrno = EEXIST;
-    sigset_t all, previous;
-    sigfillset(&all);
-    for (int attempt = 0; attempt < 100 && fd < 0 && savedErrno == EEXIST; ++attempt) {
-        temp_ = folderOf(target_) + "/.wavfx-";
-        for (int i = 0; i < 6; ++i)
-            temp_ += kLetters[random() % (sizeof kLetters - 1)];
-        if (announce)
-            announce(temp_);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-        fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        savedErrno = errno;
-        if (fd >= 0)
-            tempSlot_ = registerTempFile(temp_.c_str());
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    }
-    fd_ = FileDescriptor(fd);
-    errno = savedErrno;
-    if (!fd_.valid()) {
-        temp_.clear();
-        fail(systemError("cannot create a file beside it"));
-    } else if (::fchmod(fd_.get(), mode) != 0) {
-        fail(systemError("cannot set permissions"));
-    }
-}
-
-ReplacingFileWriter::~ReplacingFileWriter() {
-    file_.close();
-    fd_.close();
-    if (!temp_.empty())
-        ::unlink(temp_.c_str());
-    forgetTempFile(tempSlot_);
-}
+// The file beside, where it was not put in place, goes with it.
+ReplacingFileWriter::~ReplacingFileWriter() { file_.close(); }
 
 // Integers are handed over as ints and floats as floats, which libsndfile stores as they
 // are: its own conversion of doubles to integers neither rounds to the nearest step of
@@ -238,12 +155,8 @@ Failure ReplacingFileWriter::commit() {
         fail(systemError("cannot flush"));
     if (fd_.close() != 0)
         fail(systemError("cannot close"));
-    if (error().empty()) {
-        if (!moveInPlace())
-            fail(systemError("cannot replace"));
-        else
-            temp_.clear();
-    }
+    if (error().empty() && !beside_.moveInPlace(keepExisting_))
+        fail(systemError("cannot replace"));
     return error();
 }
 

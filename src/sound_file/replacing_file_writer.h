@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/file_descriptor.h"
+#include "base/file_beside.h"
 #include "flac/flac_encoding.h"
 #include "metadata/metadata.h"
 #include "sound_file/sndfile_owner.h"
@@ -38,22 +38,18 @@ class ReplacingFileWriter : public Writer {
 
   private:
     bool put(const double* x, std::size_t frames) override;
-    void createBeside(mode_t mode, const PartialFileAnnouncer& announce);
     void reserveSamples();
     std::uint64_t sampleBytes() const;
-    bool moveInPlace();
 
     SF_INFO format_;
     std::uint64_t frames_; // promised, and so written by commit()
-    std::string target_;
-    std::string temp_;  // the file being written, while it is not in place
-    int tempSlot_ = -1; // its entry among the files removed on a signal
-    bool replacing_;    // an existing file: the new data is flushed before the rename
+    FileBeside beside_;
+    FileDescriptor& fd_;
+    bool replacing_; // an existing file: the new data is flushed before the rename
     bool keepExisting_;
     bool flushReplaced_;
     std::optional<std::uint32_t> channelMask_; // an extensible WAV's, put in on completion
     Metadata metadata_;                        // what the container keeps of it
-    FileDescriptor fd_;
     SndFile file_;
     std::unique_ptr<FlacEncoding> flac_; // FLAC of integers, encoded on every usable core
     std::vector<float> floats_;

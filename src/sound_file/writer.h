@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failures.h"
+#include "base/file_beside.h"
 #include "formats/sample_coding.h"
 
 #include <sndfile.h>
@@ -15,8 +16,6 @@
 
 namespace wavfx {
 
-// Told the name of a partial file before it is made.
-using PartialFileAnnouncer = std::function<void(const std::string&)>;
 
 // Saves a sound block by block in a format (container, encoding, channels, rate).
 // `frames`, the sound's full length, is promised up front: it picks WAV or RF64, and a
