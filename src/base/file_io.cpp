@@ -1,7 +1,9 @@
 #include "base/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,17 @@ bool readFullyAt(int fd, void* data, std::size_t size, off_t offset) {
         bytes += done;
         size -= std::size_t(done);
         offset += done;
+    }
+    return true;
+}
+
+bool copyBytes(int in, std::uint64_t from, std::uint64_t to, int out) {
+    std::vector<char> block(std::size_t(std::min<std::uint64_t>(to - from, 1u << 20)));
+    for (std::uint64_t at = from; at < to;) {
+        const auto size = std::size_t(std::min<std::uint64_t>(block.size(), to - at));
+        if (!readFullyAt(in, block.data(), size, off_t(at)) || !writeFully(out, block.data(), size))
+            return false;
+        at += size;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -17,6 +18,8 @@ inline bool isStandardStream(const std::string& path) { return path == "-"; }
 // the file ended first (errno 0).
 bool writeFully(int fd, const void* data, std::size_t size);
 bool readFullyAt(int fd, void* data, std::size_t size, off_t offset);
+// Writes the bytes of `in` from `from` to `to` at `out`'s position, whole.
+bool copyBytes(int in, std::uint64_t from, std::uint64_t to, int out);
 
 // "WHAT: the system's reason" for the failure errno holds.
 std::string systemError(const std::string& what);

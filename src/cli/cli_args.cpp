@@ -59,14 +59,15 @@ CliParse fail(std::string error) { return {std::nullopt, std::move(error)}; }
 
 // An option of the command itself (not of an effect); returns an error text, empty on
 // success, and sets `taken` when it was one.
-std::string setCommandOption(CliCommand& command, const EffectHandler& current,
+std::string setCommandOption(CliCommand& command, const EffectHandler* current,
                              const std::string& name, const std::string& value, bool& taken) {
     taken = true;
     // The dither's seed, but for an effect with a seed of its own (snips), which seeds both.
-    const auto& options = current.options;
-    if (name == "--seed" && std::none_of(options.begin(), options.end(), [](const EffectOption& o) {
-            return std::string(o.name) == "--seed";
-        })) {
+    const std::vector<EffectOption> none;
+    const auto& options = current ? current->options : none;
+    if (current && name == "--seed" &&
+        std::none_of(options.begin(), options.end(),
+                     [](const EffectOption& o) { return std::string(o.name) == "--seed"; })) {
         const auto seed = parseNumber<std::uint32_t>(value);
         if (!seed)
             return "--seed needs a whole number in 0..4294967295, not '" + value + "'";
@@ -138,7 +139,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.json = true;
             continue;
         }
-        if ((arg == "--no-clobber" || arg == "-n") && command.kind == CliCommand::Kind::Apply) {
+        if ((arg == "--no-clobber" || arg == "-n") &&
+            (command.kind == CliCommand::Kind::Apply || command.kind == CliCommand::Kind::Tag)) {
             command.apply.noClobber = true;
             continue;
         }
@@ -150,7 +152,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.apply.dither = true;
             continue;
         }
-        if (arg == "--album" && command.kind == CliCommand::Kind::Apply) {
+        const bool tag = command.kind == CliCommand::Kind::Tag;
+        if (arg == "--album" && (command.kind == CliCommand::Kind::Apply || tag)) {
             command.album = true;
             continue;
         }
@@ -158,7 +161,10 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.apply.sync = true;
             continue;
         }
-        if (command.kind != CliCommand::Kind::Apply)
+        // Of the other commands, tag takes the files measured at once.
+        const bool jobs = arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
+                          (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '-');
+        if (command.kind != CliCommand::Kind::Apply && !(tag && jobs))
             return fail("unknown option '" + arg + "' for " + verb);
         std::string name = arg, value;
         if (const auto eq = arg.find('='); eq != std::string::npos) {
@@ -173,7 +179,7 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             return fail("option '" + arg + "' needs a value");
         }
         bool taken = false;
-        std::string error = setCommandOption(command, *steps.back().effect, name, value, taken);
+        std::string error = setCommandOption(command, steps.back().effect, name, value, taken);
         if (!taken)
             error = setOption(steps.back(), name, value, which());
         if (!error.empty())
@@ -189,6 +195,11 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
     }
     if (command.json && command.output == "-")
         return fail("--json and an OUT of - would both write to standard output");
+    if (command.kind == CliCommand::Kind::Tag) {
+        if (std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)
+            return fail("tag writes each file in place: standard input cannot be tagged");
+        return {command, {}};
+    }
     if (command.jobs != 0 && command.outDir.empty())
         return fail("-j goes with --out-dir");
     for (std::size_t k = 0; command.kind == CliCommand::Kind::Apply && k < steps.size(); ++k) {
@@ -256,7 +267,8 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
     if (const auto help =
             std::find_if(args.begin() + 1, optionsEnd,
                          [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
-        (verb == "info" || verb == "stats" || verb == "loudness" || verb == "apply") &&
+        (verb == "info" || verb == "stats" || verb == "loudness" || verb == "tag" ||
+         verb == "apply") &&
         help != optionsEnd) {
         command.kind = CliCommand::Kind::Help;
         if (verb == "apply" && args.size() > 1 && findEffect(args[1]))
@@ -281,10 +293,11 @@ CliParse parseCliArgs(const std::vector<std::string>& all) {
         command.kind = CliCommand::Kind::Version;
         return args.size() == 1 ? CliParse{command, {}} : fail("--version takes no arguments");
     }
-    if (verb == "info" || verb == "stats" || verb == "loudness") {
-        command.kind = verb == "info"    ? CliCommand::Kind::Info
-                       : verb == "stats" ? CliCommand::Kind::Stats
-                                         : CliCommand::Kind::Loudness;
+    if (verb == "info" || verb == "stats" || verb == "loudness" || verb == "tag") {
+        command.kind = verb == "info"       ? CliCommand::Kind::Info
+                       : verb == "stats"    ? CliCommand::Kind::Stats
+                       : verb == "loudness" ? CliCommand::Kind::Loudness
+                                            : CliCommand::Kind::Tag;
         return parseArguments(command, args, 1, verb);
     }
     if (verb == "apply") {

@@ -4,6 +4,7 @@
 #include "cli/batch.h"
 #include "cli/file_reports.h"
 #include "cli/messages.h"
+#include "cli/tag_files.h"
 #include "cli/usage_text.h"
 
 #ifndef WAVFX_VERSION
@@ -29,6 +30,9 @@ ExitStatus runCli(const CliCommand& command, std::ostream& out, std::ostream& er
     case CliCommand::Kind::Loudness:
         setQuiet(command.quiet);
         return reportFiles(command, out, err);
+    case CliCommand::Kind::Tag:
+        setQuiet(command.quiet);
+        return tagFiles(command, out, err);
     case CliCommand::Kind::Apply:
         setQuiet(command.quiet);
         return command.outDir.empty() ? applyOne(command, out, err) : applyBatch(command, out, err);

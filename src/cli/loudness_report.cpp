@@ -1,5 +1,7 @@
 #include "cli/loudness_report.h"
 
+#include "stats/file_loudness.h"
+
 #include "base/number_text.h"
 #include "cli/json_text.h"
 #include "cli/messages.h"
@@ -22,17 +24,6 @@ std::string figure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
-}
-
-Loudness measured(wavfx::Reader& reader, bool dualMono) {
-    const auto channels = std::size_t(reader.channels());
-    LoudnessMeter meter(channels, unsigned(reader.info().samplerate),
-                        bs1770Channels(channels, reader.channelMask(), dualMono));
-    std::vector<double> block(std::max<std::size_t>(1, 65536 / channels) * channels);
-    while (const std::size_t got = reader.read(block.data(), block.size() / channels,
-                                               wavfx::Reader::Layout::Interleaved))
-        meter.add(block.data(), got);
-    return meter.finish();
 }
 
 // Why a figure is minus infinity, for a warning.
@@ -65,7 +56,7 @@ bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, b
                       " channels, not one");
     std::optional<Loudness> measuredOrNot;
     try {
-        measuredOrNot = measured(reader, dualMono);
+        measuredOrNot = fileLoudness(reader, dualMono);
     } catch (const CannotMeasure& e) {
         cannot(err, "measure", file, e.what());
         return false;

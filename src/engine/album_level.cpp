@@ -2,19 +2,15 @@
 
 #include "base/failure_text.h"
 #include "base/samples.h"
+#include "base/threads_at_once.h"
 #include "engine/block_size.h"
 #include "engine/step_line.h"
 #include "engine/stream_apply.h"
 #include "sound_file/reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <mutex>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -51,35 +47,11 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
                                        const ApplyRequest& request, std::size_t step,
                                        unsigned threads) {
     std::vector<wavfx::Made<Loudness>> each(inputs.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> crew;
-    std::mutex failing;
-    std::exception_ptr failure; // the first a measure threw, given once every thread ended
-    const auto measureEach = [&] {
-        try {
-            for (std::size_t i; (i = next++) < inputs.size();)
-                // A first step reads the file itself, once through.
-                each[i] = step == 0 ? measured(inputs[i], request.asWindow)
-                                    : loudnessBeforeStep(request, step, inputs[i]);
-        } catch (...) {
-            next = inputs.size();
-            const std::lock_guard<std::mutex> lock(failing);
-            if (!failure)
-                failure = std::current_exception();
-        }
-    };
-    for (unsigned t = 1; t < std::min<unsigned>(threads, unsigned(inputs.size())); ++t) {
-        try {
-            crew.emplace_back(measureEach);
-        } catch (const std::system_error&) {
-            break; // the system gives no more threads: fewer measure
-        }
-    }
-    measureEach();
-    for (std::thread& thread : crew)
-        thread.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    wavfx::eachAtOnce(inputs.size(), threads, [&](std::size_t i) {
+        // A first step reads the file itself, once through.
+        each[i] = step == 0 ? measured(inputs[i], request.asWindow)
+                            : loudnessBeforeStep(request, step, inputs[i]);
+    });
     ProgrammeLevel album{0.0, 0.0, nullptr};
     std::vector<double> blocks;
     for (const wavfx::Made<Loudness>& file : each) {

@@ -89,7 +89,64 @@ bool forEachFrame(const std::string& tag,
     return at <= tag.size();
 }
 
+// A user's text frame ("TXXX:NAME") of ID3v2.3 (Latin-1, which the names and numbers of
+// levels are) or ID3v2.4 (UTF-8).
+std::string userTextFrame(unsigned version, const Id3Text& text) {
+    const std::string body = std::string(1, version == 4 ? '\x03' : '\0') +
+                             text.frame.substr(text.frame.find(':') + 1) + '\0' + text.text;
+    const std::size_t size = body.size();
+    return "TXXX" +
+           (version == 4
+                ? syncsafeBytes(size)
+                : std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)}) +
+           std::string(2, '\0') + body;
+}
+
 } // namespace
+
+Id3Tag Id3Tag::ofUserTexts(const std::vector<Id3Text>& texts) {
+    std::string frames;
+    for (const Id3Text& text : texts)
+        frames += userTextFrame(4, text);
+    return Id3Tag(std::string("ID3\x04\0\0", 6) + syncsafeBytes(frames.size()) + frames);
+}
+
+std::optional<Id3Tag> Id3Tag::withUserTexts(const std::vector<Id3Text>& texts) const {
+    const unsigned version = byteAt(bytes_, 3);
+    std::string frames;
+    std::size_t first = 0;
+    const bool read =
+        forEachFrame(bytes_, [&](const std::string& id, std::size_t at, std::size_t whole,
+                                 std::size_t body, std::size_t size) {
+            if (first == 0)
+                first = at;
+            bool replaced = false;
+            if (id == "TXXX" && size > 1) {
+                const int encoding = int(byteAt(bytes_, body));
+                const std::vector<std::string> values =
+                    valuesOf(encoding, bytes_.substr(body + 1, size - 1));
+                const std::string name =
+                    values.empty() ? std::string() : comparedTagName(utf8Of(encoding, values[0]));
+                for (const Id3Text& text : texts)
+                    replaced = replaced ||
+                               comparedTagName(text.frame.substr(text.frame.find(':') + 1)) == name;
+            }
+            if (!replaced)
+                frames += bytes_.substr(at, whole);
+        });
+    if (!read)
+        return std::nullopt;
+    for (const Id3Text& text : texts)
+        frames += userTextFrame(version, text);
+    // The header, with its size and without a footer, and what came before the frames.
+    std::string tag = bytes_.substr(0, first ? first : kHeader);
+    if (first == 0)
+        tag[5] = '\0'; // no frames: the header alone, without an extended one
+    if (version == 4)
+        tag[5] = char(byteAt(tag, 5) & ~0x10u);
+    tag.replace(6, 4, syncsafeBytes(tag.size() - kHeader + frames.size()));
+    return Id3Tag(tag + frames);
+}
 
 std::optional<Id3Tag> Id3Tag::fromChunk(const std::string& body) {
     if (body.size() < kHeader || body.compare(0, 3, "ID3") != 0 || byteAt(body, 3) < 2 ||

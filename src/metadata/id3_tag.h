@@ -30,6 +30,13 @@ class Id3Tag {
     // makes false. Its padding goes with them. The tag as it is where it has none, or its
     // frames cannot be read.
     Id3Tag withoutLevel() const;
+    // A tag of ID3v2.4 that holds `texts` alone, each a user's text frame
+    // ("TXXX:REPLAYGAIN_TRACK_GAIN"), in UTF-8.
+    static Id3Tag ofUserTexts(const std::vector<Id3Text>& texts);
+    // The same tag with `texts` in place of its user's text frames of those descriptions
+    // (in any case), which come last; its padding goes. None where its frames cannot be
+    // read.
+    std::optional<Id3Tag> withUserTexts(const std::vector<Id3Text>& texts) const;
 
   private:
     explicit Id3Tag(std::string bytes) : bytes_(std::move(bytes)) {}

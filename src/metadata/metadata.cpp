@@ -94,4 +94,15 @@ std::string infoIdOfTagName(const std::string& name) {
     return infoId ? name : std::string();
 }
 
+std::vector<Tag> withTagsSet(const std::vector<Tag>& tags, const std::vector<Tag>& set) {
+    std::vector<Tag> result;
+    for (const Tag& tag : tags)
+        if (std::none_of(set.begin(), set.end(), [&](const Tag& replacing) {
+                return comparedTagName(replacing.name) == comparedTagName(tag.name);
+            }))
+            result.push_back(tag);
+    result.insert(result.end(), set.begin(), set.end());
+    return result;
+}
+
 } // namespace wavfx

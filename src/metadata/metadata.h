@@ -78,4 +78,7 @@ struct Metadata {
 std::string tagNameOfInfoId(const std::string& id);
 std::string infoIdOfTagName(const std::string& name);
 
+// `tags` with `set` in place of the tags of their names (in any case), which come last.
+std::vector<Tag> withTagsSet(const std::vector<Tag>& tags, const std::vector<Tag>& set);
+
 } // namespace wavfx

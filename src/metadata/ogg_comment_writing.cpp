@@ -80,7 +80,7 @@ std::string commentPacket(bool opus, const std::string& old, const std::vector<T
 
 } // namespace
 
-Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
+Failure copyOggWithComments(int fd, int out, const std::vector<Tag>& tags) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return systemError("cannot read its size");
@@ -131,14 +131,8 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
         first +
         pagesOf(std::vector<std::string>(packets.begin() + 1, packets.end()), serial, sequence);
 
-    // The new stream is made aside, then put in place of the old.
-    Made<FileDescriptor> aside = unnamedTemporaryFile();
-    if (!aside.failure.empty())
-        return aside.failure;
-    const int out = aside.value.get();
     if (!writeFully(out, headerPages.data(), headerPages.size()))
         return systemError("cannot write its Ogg comments");
-    std::uint64_t written = headerPages.size();
     while (at < fileSize) {
         if (!readOggPage(fd, at, fileSize, page))
             return "its Ogg pages could not be read again";
@@ -148,8 +142,22 @@ Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
         setChecksum(page.bytes);
         if (!writeFully(out, page.bytes.data(), page.bytes.size()))
             return systemError("cannot write its Ogg comments");
-        written += page.bytes.size();
     }
+    return {};
+}
+
+Failure replaceOggComments(int fd, const std::vector<Tag>& tags) {
+    // The new stream is made aside, then put in place of the old.
+    Made<FileDescriptor> aside = unnamedTemporaryFile();
+    if (!aside.failure.empty())
+        return aside.failure;
+    const int out = aside.value.get();
+    if (Failure failed = copyOggWithComments(fd, out, tags); !failed.empty())
+        return failed;
+    struct stat st {};
+    if (::fstat(out, &st) != 0)
+        return systemError("cannot write its Ogg comments");
+    const auto written = std::uint64_t(st.st_size);
     std::string block(1 << 20, '\0');
     for (std::uint64_t done = 0; done < written;) {
         const auto size = std::size_t(std::min<std::uint64_t>(block.size(), written - done));

@@ -14,4 +14,8 @@ namespace wavfx {
 // renumbered and its checksum made again. The reason where it could not be done.
 Failure replaceOggComments(int fd, const std::vector<Tag>& tags);
 
+// The same, the stream with its new comments written at `out`'s position: the file open
+// on `in` is left as it is.
+Failure copyOggWithComments(int in, int out, const std::vector<Tag>& tags);
+
 } // namespace wavfx

@@ -1,0 +1,16 @@
+#include "stats/file_loudness.h"
+
+#include <algorithm>
+#include <vector>
+
+Loudness fileLoudness(wavfx::Reader& reader, bool dualMono, std::size_t lanes, bool keepBlocks) {
+    const auto channels = std::size_t(reader.channels());
+    LoudnessMeter meter(channels, unsigned(reader.info().samplerate),
+                        bs1770Channels(channels, reader.channelMask(), dualMono), lanes,
+                        keepBlocks);
+    std::vector<double> block(std::max<std::size_t>(1, 65536 / channels) * channels);
+    while (const std::size_t got = reader.read(block.data(), block.size() / channels,
+                                               wavfx::Reader::Layout::Interleaved))
+        meter.add(block.data(), got);
+    return meter.finish();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "sound_file/reader.h"
+#include "stats/loudness.h"
+
+#include <cstddef>
+
+// The loudness of the frames a file delivers, read through from where its reader
+// stands, its channels weighed by its mask or its count (see bs1770Channels); `lanes`
+// and `keepBlocks` as LoudnessMeter takes them. Throws CannotMeasure for a rate or
+// channel count libebur128 refuses.
+Loudness fileLoudness(wavfx::Reader& reader, bool dualMono, std::size_t lanes = 0,
+                      bool keepBlocks = false);
