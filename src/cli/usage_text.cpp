@@ -51,6 +51,13 @@ std::string cliUsage() {
                                     peak (dBFS), highest momentary and short-term,
                                     each channel's peaks (--dual-mono: one channel
                                     counts as the two of a mono programme)
+  wavfx-cli tag [--album] [-j N] [--json] [-n] FILE...
+                                    measure each FILE and write its ReplayGain 2.0
+                                    tags in place, no sample touched (FLAC, Ogg
+                                    Vorbis, Opus R128, WAV and AIFF ID3 frames)
+    --album             the album's gain and peak too, the FILEs as one programme
+    -j, --jobs N        N files at once (default: one per core)
+    -n, --no-clobber    leave a file that has loudness tags as it is
   wavfx-cli apply EFFECT [OPTIONS] IN OUT
                                     read IN, apply EFFECT to each of its channels,
                                     save OUT with IN's channels, rate, container and

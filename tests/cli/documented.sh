@@ -29,11 +29,13 @@ options_in() {
 section() { awk -v from="$1" -v to="$2" 'index($0, from) == 1 { on = 1 } on && to != "" && index($0, to) == 1 && !(index($0, from) == 1) { on = 0 } on' <<<"$help"; }
 info_options=$(section "  wavfx-cli info " "  wavfx-cli stats" | head -n 1 | options_in)
 stats_options=$(section "  wavfx-cli stats " "  wavfx-cli loudness" | head -n 1 | options_in)
-loudness_options=$(section "  wavfx-cli loudness " "  wavfx-cli apply" | head -n 1 | options_in)
+loudness_options=$(section "  wavfx-cli loudness " "  wavfx-cli tag" | head -n 1 | options_in)
+tag_options=$(section "  wavfx-cli tag " "  wavfx-cli apply" | options_in)
 apply_options=$(section "  wavfx-cli apply " "  wavfx-cli --help" | options_in)
 top_options=$(grep -- '^  wavfx-cli --help' <<<"$help" | options_in)
 shared_options=$(sed -n '/^  wavfx-cli --help/,$p' <<<"$help" | tail -n +2 | options_in)
-[ -n "$apply_options" ] && [ -n "$shared_options" ] && [ -n "$info_options" ] && [ -n "$loudness_options" ] ||
+[ -n "$apply_options" ] && [ -n "$shared_options" ] && [ -n "$info_options" ] && [ -n "$loudness_options" ] &&
+    [ -n "$tag_options" ] ||
     { echo "the parts of --help were not found" >&2; exit 1; }
 
 complete_line() {
@@ -60,6 +62,9 @@ done
 for option in $loudness_options $shared_options; do
     offered "$option" loudness || missing "completion: 'loudness $option' is not offered"
 done
+for option in $tag_options $shared_options; do
+    offered "$option" tag || missing "completion: 'tag $option' is not offered"
+done
 for option in $top_options $shared_options; do
     offered "$option" || missing "completion: '$option' is not offered as the first word"
 done
@@ -74,7 +79,7 @@ done
 # In the manual page's source a - is written \-.
 in_man_page() { grep -q -F -- "${1//-/\\-}" "$man_page"; }
 in_readme() { grep -q -E -- "(^|[^a-z.-])$(sed 's/[.]/[.]/g' <<<"$1")([^a-z-]|$)" "$readme"; }
-for option in $(printf '%s\n' $info_options $stats_options $loudness_options $apply_options $top_options $shared_options | sort -u); do
+for option in $(printf '%s\n' $info_options $stats_options $loudness_options $tag_options $apply_options $top_options $shared_options | sort -u); do
     in_man_page "$option" || missing "manual page: $option is missing"
     in_readme "$option" || missing "README: $option is missing"
 done
