@@ -161,10 +161,11 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
             command.apply.sync = true;
             continue;
         }
-        // Of the other commands, tag takes the files measured at once.
+        // Of the other commands, tag and loudness take the files measured at once.
         const bool jobs = arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
                           (arg.rfind("-j", 0) == 0 && arg.size() > 2 && arg[2] != '-');
-        if (command.kind != CliCommand::Kind::Apply && !(tag && jobs))
+        if (command.kind != CliCommand::Kind::Apply &&
+            !((tag || command.kind == CliCommand::Kind::Loudness) && jobs))
             return fail("unknown option '" + arg + "' for " + verb);
         std::string name = arg, value;
         if (const auto eq = arg.find('='); eq != std::string::npos) {
@@ -195,6 +196,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
     }
     if (command.json && command.output == "-")
         return fail("--json and an OUT of - would both write to standard output");
+    if (command.kind == CliCommand::Kind::Loudness)
+        return {command, {}};
     if (command.kind == CliCommand::Kind::Tag) {
         if (std::count(command.inputs.begin(), command.inputs.end(), "-") > 0)
             return fail("tag writes each file in place: standard input cannot be tagged");

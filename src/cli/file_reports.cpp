@@ -5,17 +5,24 @@
 #include "cli/loudness_report.h"
 #include "cli/messages.h"
 #include "cli/metadata_report.h"
+#include "cli/progress_line.h"
 #include "engine/measure_file.h"
 #include "formats/format_names.h"
 
 #include "base/file_io.h"
 #include "base/samples.h"
+#include "base/threads_at_once.h"
+#include "base/usable_cores.h"
 #include "sound_file/read_warnings.h"
 #include "sound_file/reader.h"
 #include "sound_file/sfinfo_report.h"
 #include "stats/stats_report.h"
 
 #include <QStringList>
+
+#include <algorithm>
+#include <mutex>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -106,7 +113,8 @@ void printInfoJson(std::ostream& out, const std::string& file, const wavfx::Read
 // One file's report, under `heading` when it is not empty; returns false when the file
 // cannot be read (its line is on err).
 bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err, std::size_t lanes = 0,
+                const std::function<void(double)>& progress = {}) {
     wavfx::Reader reader(file);
     if (!reader.ok()) {
         cannot(err, "read", file, reader.error());
@@ -121,7 +129,8 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         return true;
     }
     if (command.kind == CliCommand::Kind::Loudness)
-        return reportLoudness(file, reader, command.json, command.dualMono, out, err);
+        return reportLoudness(file, reader, command.json, command.dualMono, out, err, lanes,
+                              progress);
     // Every frame the file delivers, whatever its header claims.
     const MixedAndEach measured = measureMixedAndEach(reader);
     for (const std::string& warning : wavfx::readWarnings(file, reader, measured.mixed.samples))
@@ -133,9 +142,65 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
     return true;
 }
 
+// The loudness of each file, `jobs` measured at once (each meter then on one lane a
+// channel), the reports given in the files' order, as one at a time gives them; a
+// progress line tells how far the work is.
+ExitStatus reportLoudnessOfFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    const std::vector<std::string>& files = command.inputs;
+    const bool headings = files.size() > 1 && !command.json;
+    const unsigned jobs = command.jobs ? command.jobs : unsigned(wavfx::usableCores());
+    const std::size_t lanes = std::min<std::size_t>(jobs, files.size()) > 1 ? 1 : 0;
+    struct Report {
+        bool again = false, read = false;
+        std::string out, err;
+    };
+    std::vector<Report> reports(files.size());
+    for (std::size_t i = 0, stdinAt = files.size(); i < files.size(); ++i) {
+        reports[i].again = wavfx::isStandardStream(files[i]) && stdinAt < i;
+        if (wavfx::isStandardStream(files[i]) && stdinAt == files.size())
+            stdinAt = i;
+    }
+    ProgressLine line(command.quiet);
+    std::mutex showing;
+    std::size_t done = 0;
+    wavfx::eachAtOnce(files.size(), jobs, [&](std::size_t i) {
+        std::ostringstream o, e;
+        const std::string& file = files[i];
+        const auto told = [&](double part) {
+            const std::lock_guard<std::mutex> lock(showing);
+            line.show(files.size() == 1
+                          ? printable(file) + " " + std::to_string(int(part * 100)) + "%"
+                          : std::to_string(done) + " of " + std::to_string(files.size()) +
+                                " files");
+        };
+        if (reports[i].again)
+            cannot(e, "read", file, "standard input was read before");
+        else
+            reports[i].read =
+                reportFile(command, file, headings ? "==> " + printable(file) + " <==\n" : "", o, e,
+                           lanes, told);
+        reports[i].out = o.str();
+        reports[i].err = e.str();
+        const std::lock_guard<std::mutex> lock(showing);
+        ++done;
+    });
+    line.clear();
+    bool allRead = true, anyShown = false;
+    for (const Report& report : reports) {
+        err << report.err;
+        // A heading after a report shown stands apart from it.
+        out << (anyShown && !report.out.empty() && headings ? "\n" : "") << report.out;
+        anyShown |= report.read;
+        allRead &= report.read;
+    }
+    return allRead ? ExitStatus::Success : ExitStatus::Failure;
+}
+
 } // namespace
 
 ExitStatus reportFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
+    if (command.kind == CliCommand::Kind::Loudness)
+        return reportLoudnessOfFiles(command, out, err);
     const bool headings = command.inputs.size() > 1 && !command.json;
     bool allRead = true, anyShown = false, inputRead = false;
     for (const std::string& file : command.inputs) {

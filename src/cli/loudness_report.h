@@ -2,12 +2,16 @@
 
 #include "sound_file/reader.h"
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
 // `wavfx-cli loudness`: a file's loudness as EBU R 128 measures it, read through, in text
 // or as one JSON line. Its warnings go to `err`: those of what was read, as for stats, and
 // why a figure could not be measured.
-// Returns false, its line on `err`, for a sound libebur128 cannot measure.
+// Returns false, its line on `err`, for a sound libebur128 cannot measure. `lanes` and
+// `progress` as fileLoudness takes them.
 bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
-                    std::ostream& out, std::ostream& err);
+                    std::ostream& out, std::ostream& err, std::size_t lanes = 0,
+                    const std::function<void(double)>& progress = {});

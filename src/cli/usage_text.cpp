@@ -45,12 +45,13 @@ std::string cliUsage() {
   wavfx-cli stats [--json] FILE...  the statistics lines of each FILE's samples as
                                     read, mixed, then of each channel (--json: one
                                     JSON object a file)
-  wavfx-cli loudness [--json] [--dual-mono] FILE...
+  wavfx-cli loudness [--json] [--dual-mono] [-j N] FILE...
                                     EBU R 128 loudness of each FILE: integrated
                                     (LUFS), range (LU), true peak (dBTP), sample
                                     peak (dBFS), highest momentary and short-term,
                                     each channel's peaks (--dual-mono: one channel
-                                    counts as the two of a mono programme)
+                                    counts as the two of a mono programme;
+                                    -j N: N files at once, default one per core)
   wavfx-cli tag [--album] [-j N] [--json] [-n] FILE...
                                     measure each FILE and write its ReplayGain 2.0
                                     tags in place, no sample touched (FLAC, Ogg

@@ -594,3 +594,32 @@ TEST_F(CliLoudness, DualMonoOfMoreThanOneChannelAndOptionsBeforeTheEffect) {
         EXPECT_TRUE(std::filesystem::exists(out));
     }
 }
+
+// Files measured at once (-j) give the lines of one at a time, in the files' order, the
+// failures among them and standard input given twice.
+TEST_F(CliLoudness, FilesMeasuredAtOnceGiveTheLinesOfOneAtATime) {
+    QStringList files;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = dir_.file("f" + std::to_string(i) + ".flac");
+        std::vector<double> frames = quietNoise(i % 3 + 1, 44100, 0.5 + i * 0.4);
+        for (double& x : frames)
+            x *= 1 + i;
+        ASSERT_TRUE(fixtures::writeSound(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, i % 3 + 1, 44100,
+                                         frames));
+        files << QString::fromStdString(path);
+    }
+    files.insert(5, QString::fromStdString(dir_.file("missing.wav")));
+    files << "-"
+          << "-";
+    for (const QStringList& json : {QStringList{}, QStringList{"--json"}}) {
+        const QString args = (QStringList{"loudness"} + json).join(' ');
+        const Outcome one = cli_runner::shell("\"$0\" " + args + " -j 1 \"$@\" < \"$1\"", files);
+        const Outcome many = cli_runner::shell("\"$0\" " + args + " -j 4 \"$@\" < \"$1\"", files);
+        EXPECT_EQ(one.status, 1);
+        EXPECT_EQ(many.status, one.status);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+        EXPECT_EQ(one.err.count("wavfx-cli: cannot read"), 2) << one.err.toStdString();
+        EXPECT_EQ(one.out.count("Integrated loudness") + one.out.count("integrated_lufs"), 13);
+    }
+}
