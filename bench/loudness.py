@@ -8,7 +8,9 @@
     the rate and the sample format kept;
   - 1,000 clips of three seconds: `apply normalize --lufs -16 --out-dir DIR` (its jobs one
     per core) against a loop of ffmpeg's single-pass linear loudnorm, and `loudness` of
-    them all against a loop of ffmpeg's ebur128.
+    them all against a loop of ffmpeg's ebur128;
+  - `tag --album` of the same clips as FLAC against `loudgain -a -s e` (each on a fresh
+    copy, made before the clock starts), and `loudness` of 200 of them at -j 4 against -j 1.
 
 Each command runs as a fresh process, timed from outside; runs are interleaved, one of
 every command a round, and the table gives median seconds and the ratio wavfx/ffmpeg.
@@ -31,6 +33,10 @@ FFMPEG = ["ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-loglevel", "info",
 
 
 def seconds(step):
+    """Seconds of a step; of (prepare, step), the step's alone."""
+    if isinstance(step, tuple):
+        step[0]()
+        step = step[1]
     start = time.perf_counter()
     step()
     return time.perf_counter() - start
@@ -70,6 +76,14 @@ def main():
             quiet(FFMPEG + ["-i", clip, "-af", filter_] +
                   (["-ar", "44100", "-c:a", "pcm_s16le", target] if to_file else ["-f", "null", "-"]))
 
+    flac_clips = sorted(glob.glob(os.path.join(data, "tag-clips", "*.flac")))
+    tagged = os.path.join(outdir, "tagged")
+
+    def fresh_tagged():
+        shutil.rmtree(tagged, ignore_errors=True)
+        shutil.copytree(os.path.join(data, "tag-clips"), tagged)
+        return sorted(glob.glob(os.path.join(tagged, "*.flac")))
+
     cases = [
         ("loudness, 10 min WAV",
          lambda: quiet([cli, "loudness", wav]),
@@ -89,6 +103,19 @@ def main():
          lambda: ffmpeg_clip_loop("ebur128=peak=true", False)),
     ]
     compare(cases, runs, seconds, "ffmpeg")
+
+    names = [os.path.join(tagged, os.path.basename(c)) for c in flac_clips]
+    print()
+    compare([(f"tag --album of {len(flac_clips)} FLAC clips",
+              (fresh_tagged, lambda: quiet([cli, "-q", "tag", "--album"] + names)),
+              (fresh_tagged, lambda: quiet(["loudgain", "-q", "-a", "-s", "e"] + names)))],
+            runs, seconds, "loudgain")
+    print()
+    some = clips[:200]
+    compare([(f"loudness of {len(some)} clips, -j 4 against -j 1",
+              lambda: quiet([cli, "loudness", "-j", "4"] + some),
+              lambda: quiet([cli, "loudness", "-j", "1"] + some))],
+            runs, seconds, "-j 1")
 
 if __name__ == "__main__":
     main()

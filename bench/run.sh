@@ -61,6 +61,11 @@ for i in $(seq -w 1 1000); do
   [ -f "$data/loudness-clips/clip-$i.wav" ] ||
     sox -R -D -n -r 44100 -c 1 -b 16 "$data/loudness-clips/clip-$i.wav" synth 3 pinknoise vol 0.$((10#$i % 9 + 1))
 done
+mkdir -p "$data/tag-clips"
+for i in $(seq -w 1 1000); do
+  [ -f "$data/tag-clips/clip-$i.flac" ] ||
+    sox "$data/loudness-clips/clip-$i.wav" "$data/tag-clips/clip-$i.flac"
+done
 echo
 python3 bench/loudness.py build-bench/src/wavfx-cli "$data" bench/out/loudness "$((runs < 5 ? runs : 5))"
 

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev devscripts desktop-file-utils man-db lintian appstream bash-completion
   parallel jq util-linux xdotool python3 strace
+  loudgain
   openssh-client rsync
 )
 # sshd for the remote batch test, which starts one of its own; only where no init system

@@ -202,4 +202,47 @@ TEST_F(CliTag, WhatCannotBeTaggedIsSaidAndLeftAsItIs) {
               1);
 }
 
+// The gains and peaks are loudgain's (-s s: it measures and writes nothing), within
+// 0.01 dB, for tracks and for the album, in FLAC, Ogg Vorbis and WAV.
+TEST_F(CliTag, GainsAndPeaksAgreeWithLoudgain) {
+    if (cli_runner::run("sh", {"-c", "command -v loudgain"}).status != 0)
+        GTEST_SKIP() << "no loudgain";
+    QStringList files;
+    const struct {
+        const char* name;
+        int format;
+        double scale;
+    } cases[] = {{"1.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.3},
+                 {"2.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0.2},
+                 {"3.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.5}};
+    for (const auto& c : cases) {
+        writeTagged(dir_.file(c.name), c.format, 44100, c.scale);
+        files << QString::fromStdString(dir_.file(c.name));
+    }
+    const Outcome theirs = cli_runner::run("loudgain", QStringList{"-q", "-a", "-O"} + files);
+    ASSERT_EQ(theirs.status, 0) << theirs.err.toStdString();
+    const Outcome ours = cli(QStringList{"tag", "--album", "--json"} + files);
+    ASSERT_EQ(ours.status, 0) << ours.err.toStdString();
+    const QStringList rows = cli_runner::lines(theirs.out), lines = cli_runner::lines(ours.out);
+    ASSERT_EQ(lines.size(), 3);
+    const auto number = [](const QString& text) { return text.split(' ')[0].toDouble(); };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i].toStdString());
+        // File, Loudness, Range, True_Peak, True_Peak_dBTP, Reference, Will_clip,
+        // Clip_prevent, Gain, New_Peak, New_Peak_dBTP.
+        const QStringList row = rows[i + 1].split('\t');
+        ASSERT_GE(row.size(), 9) << rows[i + 1].toStdString();
+        const QJsonObject tags = jsonOf(lines[i])["tags"].toObject();
+        EXPECT_NEAR(number(tags["REPLAYGAIN_TRACK_GAIN"].toString()), number(row[8]), 0.01);
+        EXPECT_NEAR(20 * std::log10(tags["REPLAYGAIN_TRACK_PEAK"].toString().toDouble()),
+                    number(row[4]), 0.01);
+    }
+    const QStringList album = rows.last().split('\t');
+    ASSERT_GE(album.size(), 9) << rows.last().toStdString();
+    const QJsonObject tags = jsonOf(lines[0])["tags"].toObject();
+    EXPECT_NEAR(number(tags["REPLAYGAIN_ALBUM_GAIN"].toString()), number(album[8]), 0.01);
+    EXPECT_NEAR(20 * std::log10(tags["REPLAYGAIN_ALBUM_PEAK"].toString().toDouble()),
+                number(album[4]), 0.01);
+}
+
 } // namespace
