@@ -1,6 +1,7 @@
 #include "stats/loudness.h"
 
 #include "base/usable_cores.h"
+#include "stats/true_peak.h"
 
 #include <ebur128.h>
 
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -123,8 +125,8 @@ std::vector<int> bs1770Channels(std::size_t channels, std::optional<std::uint32_
 
 namespace {
 
-// Samples a channel's peak meter is fed before its stretch: more than its oversampling
-// filter holds (13 at four times, 25 at two).
+// Samples of a channel kept before its stretch: more than its true peak's interpolator
+// reaches back to (12 at four times, 24 at two).
 constexpr std::size_t kPrimer = 256;
 
 double energyOf(double lufs) {
@@ -279,11 +281,15 @@ struct LoudnessMeter::Meters {
     std::vector<double> tenths;
     std::uint64_t ticks = 0;
     double momentaryMax = -HUGE_VAL, shortTermMax = -HUGE_VAL;
-    std::vector<double> blocks; // the 400 ms blocks' energies, where they are kept
+    std::vector<double> blocks;     // the 400 ms blocks' energies, where they are kept
     std::vector<double> shortTerms; // the 3 s energies every 100 ms, for the range
-    // Channel c's lane l: peaks_[c * lanes + l], with its samples and its highest peaks.
-    std::vector<Meter> peaks;
-    std::vector<std::vector<double>> scratch;
+    // Channel c's lane l: scratch[c * lanes + l], its samples, and its highest peaks.
+    std::optional<TruePeakFilter> truePeak;
+    struct Lane {
+        std::vector<double> samples, sums;
+        std::vector<float> floats;
+    };
+    std::vector<Lane> scratch;
     std::vector<ChannelPeaks> highest;
     // Each channel's last kPrimer samples before the second being measured.
     std::vector<std::vector<double>> before;
@@ -300,8 +306,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
     const CannotMeasure refused("libebur128 cannot measure " + std::to_string(channels) +
                                 (channels == 1 ? " channel" : " channels") + " at " +
                                 std::to_string(rate) + " Hz");
-    meters_->programme.reset(
-        ebur128_init(unsigned(channels), rate, EBUR128_MODE_I));
+    meters_->programme.reset(ebur128_init(unsigned(channels), rate, EBUR128_MODE_I));
     if (!meters_->programme)
         throw refused;
     for (std::size_t c = 0; c < channels; ++c)
@@ -309,11 +314,7 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
             EBUR128_SUCCESS)
             throw refused;
     meters_->tenths.assign(30, 0.0);
-    for (std::size_t i = 0; i < channels * lanes_; ++i) {
-        meters_->peaks.emplace_back(ebur128_init(1, rate, EBUR128_MODE_TRUE_PEAK));
-        if (!meters_->peaks.back())
-            throw refused;
-    }
+    meters_->truePeak.emplace(rate);
     meters_->scratch.resize(channels * lanes_);
     meters_->highest.resize(channels * lanes_);
     meters_->before.assign(channels, std::vector<double>(kPrimer, 0.0));
@@ -415,7 +416,8 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
     if (first == end)
         return;
     // The kPrimer samples before the stretch, then the stretch.
-    std::vector<double>& samples = meters_->scratch[lane];
+    Meters::Lane& scratch = meters_->scratch[lane];
+    std::vector<double>& samples = scratch.samples;
     samples.clear();
     const std::vector<double>& before = meters_->before[c];
     for (std::size_t i = 0; i < kPrimer; ++i) {
@@ -426,13 +428,12 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
     }
     for (std::size_t f = first; f < end; ++f)
         samples.push_back(measured_[f * channels_ + c]);
-    ebur128_state* meter = meters_->peaks[lane].get();
-    if (ebur128_add_frames_double(meter, samples.data(), kPrimer) != EBUR128_SUCCESS ||
-        ebur128_add_frames_double(meter, samples.data() + kPrimer, end - first) != EBUR128_SUCCESS)
-        meters_->failed = true;
-    double truePeak = 0.0, samplePeak = 0.0;
-    ebur128_prev_true_peak(meter, 0, &truePeak);
-    ebur128_prev_sample_peak(meter, 0, &samplePeak);
+    double samplePeak = 0.0;
+    for (std::size_t i = kPrimer; i < samples.size(); ++i)
+        samplePeak = std::max(samplePeak, std::fabs(samples[i]));
+    const TruePeakFilter& filter = *meters_->truePeak;
+    const double truePeak = filter.peakOf(samples.data() + kPrimer - filter.history(), end - first,
+                                          scratch.floats, scratch.sums);
     ChannelPeaks& highest = meters_->highest[lane];
     highest.truePeak = std::max(highest.truePeak, truePeak);
     highest.samplePeak = std::max(highest.samplePeak, samplePeak);

@@ -142,7 +142,9 @@ TEST_P(AtEachRate, LoudnessRangeOfShortTermsEveryTenthOfASecond) {
     const std::vector<double> step = tones({{-20, 3}, {-30, 3}}, rate, 2);
     // At t s (3..6), the window holds 6 - t s of the louder tone: of the 31 values, the
     // 10th percentile is at 5.7 s, the 95th at 3.1 s.
-    const auto loudnessAt = [](double t) { return 10 * std::log10((6 - t) / 3 * 10 + (t - 3) / 3); };
+    const auto loudnessAt = [](double t) {
+        return 10 * std::log10((6 - t) / 3 * 10 + (t - 3) / 3);
+    };
     EXPECT_NEAR(measure(step, rate, 2).range, loudnessAt(3.1) - loudnessAt(5.7), 0.05);
     EXPECT_NEAR(measure(step, rate, 2).range, rangeEvery100ms(step, rate, 2), 1e-6);
     EXPECT_NEAR(measure(tones({{-23, 3.2}}, rate, 2), rate, 2).range, 0, 0.01);
@@ -193,36 +195,40 @@ TEST(Loudness, ChannelsAreWeightedAsBs1770WeighsThem) {
 
 // The programme's meter and the channels' peak meters running apart, each channel's
 // second in one stretch or cut in several (down to stretches shorter than the samples
-// their meters are primed with), give the figures of one libebur128 meter fed the whole
-// sound, bit for bit; samples that are not finite numbers are measured as silence and
-// counted.
+// their interpolators reach back to), give the figures of one libebur128 meter fed the
+// whole sound, bit for bit, at each of its true peaks' oversampling factors (4, 2, 1);
+// samples that are not finite numbers are measured as silence and counted.
 TEST(Loudness, SplitMetersGiveOneMetersFigures) {
-    const int rate = 44100;
     const std::size_t channels = 3;
-    const Samples noise = fixtures::noise(std::size_t(rate) * 7 * channels + 3 * 1000, 11);
-    std::vector<double> frames(noise.begin(), noise.end());
-    for (const std::size_t lanes : {1, 5, 400}) {
-        const Loudness split = measure(frames, rate, channels, std::nullopt, false, lanes);
+    for (const int rate : {44100, 96000, 192000})
+        for (const std::size_t lanes : {1, 5, 400}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(lanes) + " lanes");
+            const Samples noise = fixtures::noise(std::size_t(rate) * 4 * channels + 3 * 1000, 11);
+            const std::vector<double> frames(noise.begin(), noise.end());
+            const Loudness split = measure(frames, rate, channels, std::nullopt, false, lanes);
 
-        ebur128_state* one =
-            ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-        ebur128_add_frames_double(one, frames.data(), frames.size() / channels);
-        double integrated = 0;
-        ebur128_loudness_global(one, &integrated);
-        EXPECT_EQ(split.integrated, integrated);
-        EXPECT_NEAR(split.range, rangeEvery100ms(frames, rate, channels), 1e-9);
-        for (std::size_t c = 0; c < channels; ++c) {
-            double truePeak = 0, samplePeak = 0;
-            ebur128_true_peak(one, unsigned(c), &truePeak);
-            ebur128_sample_peak(one, unsigned(c), &samplePeak);
-            EXPECT_EQ(split.channels[c].truePeak, truePeak) << c;
-            EXPECT_EQ(split.channels[c].samplePeak, samplePeak) << c;
+            ebur128_state* one =
+                ebur128_init(channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+            ebur128_add_frames_double(one, frames.data(), frames.size() / channels);
+            double integrated = 0;
+            ebur128_loudness_global(one, &integrated);
+            EXPECT_EQ(split.integrated, integrated);
+            EXPECT_NEAR(split.range, rangeEvery100ms(frames, rate, channels), 1e-9);
+            for (std::size_t c = 0; c < channels; ++c) {
+                double truePeak = 0, samplePeak = 0;
+                ebur128_true_peak(one, unsigned(c), &truePeak);
+                ebur128_sample_peak(one, unsigned(c), &samplePeak);
+                EXPECT_EQ(split.channels[c].truePeak, truePeak) << c;
+                EXPECT_EQ(split.channels[c].samplePeak, samplePeak) << c;
+            }
+            ebur128_destroy(&one);
+            EXPECT_EQ(split.frames, frames.size() / channels);
+            EXPECT_EQ(split.nonFinite, 0u);
         }
-        ebur128_destroy(&one);
-        EXPECT_EQ(split.frames, frames.size() / channels);
-        EXPECT_EQ(split.nonFinite, 0u);
-    }
 
+    const int rate = 44100;
+    const Samples noise = fixtures::noise(std::size_t(rate) * 4 * channels, 11);
+    const std::vector<double> frames(noise.begin(), noise.end());
     std::vector<double> holed = frames, silenced = frames;
     holed[10] = NAN, holed[500] = INFINITY;
     silenced[10] = silenced[500] = 0;

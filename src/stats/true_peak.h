@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The true peak of one channel as libebur128 measures it, bit for bit: the samples,
+// rounded to floats, through its polyphase interpolator (a Hann-windowed sinc of 49 taps;
+// four times oversampled below 96 kHz, twice below 192 kHz, not at all above), each
+// output rounded to a float; the highest magnitude of those outputs and of the samples.
+// Each output is summed in libebur128's order, tap after tap; the outputs of a stretch
+// are summed side by side, which the compiler can do several at once.
+class TruePeakFilter {
+  public:
+    explicit TruePeakFilter(unsigned long rate);
+
+    // The samples an output reaches back to before its own: those a stretch is given
+    // first (zeros before a sound's first sample).
+    std::size_t history() const { return history_; }
+
+    // The highest magnitude of the outputs of `count` samples and of the samples, where
+    // `samples` starts with the history() samples before them (measured for their part
+    // in the outputs alone). `scratch` is the caller's, kept between calls.
+    double peakOf(const double* samples, std::size_t count, std::vector<float>& floats,
+                  std::vector<double>& sums) const;
+
+  private:
+    struct Tap {
+        std::size_t lag; // the samples before the output's own
+        double coefficient;
+    };
+    std::vector<std::vector<Tap>> phases_; // one for each output of a sample
+    std::size_t history_ = 0;
+};
