@@ -113,7 +113,7 @@ void printInfoJson(std::ostream& out, const std::string& file, const wavfx::Read
 // One file's report, under `heading` when it is not empty; returns false when the file
 // cannot be read (its line is on err).
 bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
-                std::ostream& out, std::ostream& err, std::size_t lanes = 0,
+                std::ostream& out, std::ostream& err, bool atOnce = false,
                 const std::function<void(double)>& progress = {}) {
     wavfx::Reader reader(file);
     if (!reader.ok()) {
@@ -129,7 +129,7 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
         return true;
     }
     if (command.kind == CliCommand::Kind::Loudness)
-        return reportLoudness(file, reader, command.json, command.dualMono, out, err, lanes,
+        return reportLoudness(file, reader, command.json, command.dualMono, out, err, atOnce,
                               progress);
     // Every frame the file delivers, whatever its header claims.
     const MixedAndEach measured = measureMixedAndEach(reader);
@@ -142,14 +142,14 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
     return true;
 }
 
-// The loudness of each file, `jobs` measured at once (each meter then on one lane a
-// channel), the reports given in the files' order, as one at a time gives them; a
+// The loudness of each file, `jobs` measured at once (each then on one thread alone),
+// the reports given in the files' order, as one at a time gives them; a
 // progress line tells how far the work is.
 ExitStatus reportLoudnessOfFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const std::vector<std::string>& files = command.inputs;
     const bool headings = files.size() > 1 && !command.json;
     const unsigned jobs = command.jobs ? command.jobs : unsigned(wavfx::usableCores());
-    const std::size_t lanes = std::min<std::size_t>(jobs, files.size()) > 1 ? 1 : 0;
+    const bool atOnce = std::min<std::size_t>(jobs, files.size()) > 1;
     struct Report {
         bool again = false, read = false;
         std::string out, err;
@@ -178,7 +178,7 @@ ExitStatus reportLoudnessOfFiles(const CliCommand& command, std::ostream& out, s
         else
             reports[i].read =
                 reportFile(command, file, headings ? "==> " + printable(file) + " <==\n" : "", o, e,
-                           lanes, told);
+                           atOnce, told);
         reports[i].out = o.str();
         reports[i].err = e.str();
         const std::lock_guard<std::mutex> lock(showing);

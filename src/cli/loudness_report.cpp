@@ -46,7 +46,7 @@ std::vector<std::string> figureWarnings(const std::string& file, const Loudness&
 } // namespace
 
 bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
-                    std::ostream& out, std::ostream& err, std::size_t lanes,
+                    std::ostream& out, std::ostream& err, bool atOnce,
                     const std::function<void(double)>& progress) {
     if (const std::string refusal = reader.rateRefusal(); !refusal.empty()) {
         cannot(err, "read", file, refusal);
@@ -57,7 +57,7 @@ bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, b
                       " channels, not one");
     std::optional<Loudness> measuredOrNot;
     try {
-        measuredOrNot = fileLoudness(reader, dualMono, lanes, false, progress);
+        measuredOrNot = fileLoudness(reader, dualMono, atOnce ? 1 : 0, false, progress, atOnce);
     } catch (const CannotMeasure& e) {
         cannot(err, "measure", file, e.what());
         return false;

@@ -45,7 +45,7 @@ bool hasLevelTags(const wavfx::Metadata& metadata) {
     });
 }
 
-FileMeasured measure(const std::string& path, std::size_t lanes, bool keepBlocks) {
+FileMeasured measure(const std::string& path, bool atOnce, bool keepBlocks) {
     FileMeasured m;
     wavfx::Reader reader(path);
     if (!reader.ok()) {
@@ -65,7 +65,8 @@ FileMeasured measure(const std::string& path, std::size_t lanes, bool keepBlocks
     }
     m.tagged = hasLevelTags(reader.metadata());
     try {
-        m.loudness = fileLoudness(reader, false, lanes, keepBlocks);
+        // Files measured at once: each on its own thread, in one lane.
+        m.loudness = fileLoudness(reader, false, atOnce ? 1 : 0, keepBlocks, {}, atOnce);
     } catch (const CannotMeasure& e) {
         m.failure = cannotText("measure", path, e.what());
         return m;
@@ -127,11 +128,11 @@ std::string report(const std::string& path, const Loudness& loudness,
 ExitStatus tagFiles(const CliCommand& command, std::ostream& out, std::ostream& err) {
     const std::vector<std::string>& files = command.inputs;
     const unsigned jobs = command.jobs ? command.jobs : unsigned(wavfx::usableCores());
-    // Files measured at once take a lane each; one alone takes every core.
-    const std::size_t lanes = std::min<std::size_t>(jobs, files.size()) > 1 ? 1 : 0;
+    // Files measured at once each take one thread; one alone takes every core.
+    const bool atOnce = std::min<std::size_t>(jobs, files.size()) > 1;
     std::vector<FileMeasured> measured(files.size());
     wavfx::eachAtOnce(files.size(), jobs, [&](std::size_t i) {
-        measured[i] = measure(files[i], lanes, command.album);
+        measured[i] = measure(files[i], atOnce, command.album);
     });
     ExitStatus status = ExitStatus::Success;
     std::optional<ProgrammeLevel> album;

@@ -15,7 +15,8 @@
 namespace {
 
 // One file's loudness with its blocks; the reason it could not be measured otherwise.
-wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
+// `alone`: measured on the caller's thread alone, other files meanwhile on theirs.
+wavfx::Made<Loudness> measured(const std::string& path, bool asWindow, bool alone) {
     wavfx::Reader reader(path);
     if (!reader.ok())
         return {{}, cannotText("read", path, reader.error())};
@@ -29,7 +30,7 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow) {
         LoudnessMeter meter(
             channels, asWindow ? kSampleRate : unsigned(reader.info().samplerate),
             bs1770Channels(channels, asWindow ? std::nullopt : reader.channelMask(), false), 1,
-            true);
+            true, alone);
         std::vector<double> block(blockFramesFor(channels) * channels);
         while (const std::size_t got = reader.read(block.data(), block.size() / channels, layout))
             meter.add(block.data(), got);
@@ -47,9 +48,10 @@ wavfx::Made<ProgrammeLevel> albumLevel(const std::vector<std::string>& inputs,
                                        const ApplyRequest& request, std::size_t step,
                                        unsigned threads) {
     std::vector<wavfx::Made<Loudness>> each(inputs.size());
+    const bool atOnce = std::min<std::size_t>(threads, inputs.size()) > 1;
     wavfx::eachAtOnce(inputs.size(), threads, [&](std::size_t i) {
         // A first step reads the file itself, once through.
-        each[i] = step == 0 ? measured(inputs[i], request.asWindow)
+        each[i] = step == 0 ? measured(inputs[i], request.asWindow, atOnce)
                             : loudnessBeforeStep(request, step, inputs[i]);
     });
     ProgrammeLevel album{0.0, 0.0, nullptr};

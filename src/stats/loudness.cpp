@@ -139,9 +139,10 @@ double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
 // whoever waits for the step.
 class Crew {
   public:
-    Crew(std::size_t size, std::function<void(std::size_t)> part)
+    // `threads`: at most that many; the caller runs the other parts.
+    Crew(std::size_t size, std::size_t threads, std::function<void(std::size_t)> part)
         : part_(std::move(part)), size_(size) {
-        for (std::size_t i = 0; i < size; ++i) {
+        for (std::size_t i = 0; i < std::min(size, threads); ++i) {
             try {
                 threads_.emplace_back([this, i] { work(i); });
             } catch (const std::system_error&) {
@@ -286,7 +287,7 @@ struct LoudnessMeter::Meters {
     // Channel c's lane l: scratch[c * lanes + l], its samples, and its highest peaks.
     std::optional<TruePeakFilter> truePeak;
     struct Lane {
-        std::vector<double> samples, sums;
+        std::vector<double> samples;
         std::vector<float> floats;
     };
     std::vector<Lane> scratch;
@@ -299,7 +300,8 @@ struct LoudnessMeter::Meters {
 };
 
 LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
-                             const std::vector<int>& positions, std::size_t lanes, bool keepBlocks)
+                             const std::vector<int>& positions, std::size_t lanes, bool keepBlocks,
+                             bool alone)
     : channels_(channels), rate_(rate),
       lanes_(lanes ? lanes : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
       keepBlocks_(keepBlocks), meters_(std::make_unique<Meters>()) {
@@ -319,7 +321,8 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
     meters_->highest.resize(channels * lanes_);
     meters_->before.assign(channels, std::vector<double>(kPrimer, 0.0));
     filling_.resize(std::size_t(rate) * channels);
-    meters_->crew = std::make_unique<Crew>(1 + channels * lanes_, [this](std::size_t part) {
+    const std::size_t parts = 1 + channels * lanes_;
+    meters_->crew = std::make_unique<Crew>(parts, alone ? 0 : parts, [this](std::size_t part) {
         if (part == 0)
             measureProgramme();
         else
@@ -432,8 +435,8 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
     for (std::size_t i = kPrimer; i < samples.size(); ++i)
         samplePeak = std::max(samplePeak, std::fabs(samples[i]));
     const TruePeakFilter& filter = *meters_->truePeak;
-    const double truePeak = filter.peakOf(samples.data() + kPrimer - filter.history(), end - first,
-                                          scratch.floats, scratch.sums);
+    const double truePeak =
+        filter.peakOf(samples.data() + kPrimer - filter.history(), end - first, scratch.floats);
     ChannelPeaks& highest = meters_->highest[lane];
     highest.truePeak = std::max(highest.truePeak, truePeak);
     highest.samplePeak = std::max(highest.samplePeak, samplePeak);

@@ -72,10 +72,12 @@ struct CannotMeasure : std::invalid_argument {
 class LoudnessMeter {
   public:
     // `lanes` 0: as many as the cores the process may use leave to each channel.
-    // `keepBlocks`: the figures keep the sound's block energies.
+    // `keepBlocks`: the figures keep the sound's block energies. `alone`: every part is
+    // measured on the caller's thread, no crew started (for sounds measured at once,
+    // each on a thread of its own).
     // Throws CannotMeasure for a rate or channel count libebur128 refuses.
     LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions,
-                  std::size_t lanes = 0, bool keepBlocks = false);
+                  std::size_t lanes = 0, bool keepBlocks = false, bool alone = false);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;

@@ -2,14 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr unsigned kTaps = 49;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAlmostZero = 0.000001; // coefficients below are left out
-// Outputs summed side by side: their sums stay in the nearest cache.
-constexpr std::size_t kStretch = 2048;
+
+using Floats4 = float __attribute__((vector_size(16)));
+using Doubles4 = double __attribute__((vector_size(32)));
+
+// The highest magnitude of one phase's outputs over `n` samples at `x`, each output the
+// sum of its taps in their order, rounded to a float. Eight outputs are summed side by
+// side, in vectors of four: where the processor has AVX2, a vector to an instruction
+// (the same products and additions, each rounded alone: no fused multiply-add).
+__attribute__((target_clones("avx2", "default"))) double phasePeak(const float* x, std::size_t n,
+                                                                   const std::size_t* lags,
+                                                                   const double* coefficients,
+                                                                   std::size_t taps) {
+    double peak = 0.0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Doubles4 low = {}, high = {};
+        for (std::size_t t = 0; t < taps; ++t) {
+            Floats4 a, b;
+            std::memcpy(&a, x + i - lags[t], sizeof a);
+            std::memcpy(&b, x + i - lags[t] + 4, sizeof b);
+            const double c = coefficients[t];
+            const Doubles4 cs = {c, c, c, c};
+            low += __builtin_convertvector(a, Doubles4) * cs;
+            high += __builtin_convertvector(b, Doubles4) * cs;
+        }
+        const Floats4 rounded[2] = {__builtin_convertvector(low, Floats4),
+                                    __builtin_convertvector(high, Floats4)};
+        for (const Floats4& r : rounded)
+            for (int k = 0; k < 4; ++k)
+                peak = std::max(peak, std::fabs(double(r[k])));
+    }
+    for (; i < n; ++i) {
+        double sum = 0.0;
+        for (std::size_t t = 0; t < taps; ++t)
+            sum += double(x[i - lags[t]]) * coefficients[t];
+        peak = std::max(peak, std::fabs(double(float(sum))));
+    }
+    return peak;
+}
 
 } // namespace
 
@@ -25,14 +63,15 @@ TruePeakFilter::TruePeakFilter(unsigned long rate) {
             c = std::sin(m * kPi / factor) / (m * kPi / factor);
         c *= 0.5 * (1 - std::cos(2 * kPi * j / (kTaps - 1)));
         if (std::fabs(c) > kAlmostZero) {
-            phases_[j % factor].push_back({j / factor, c});
+            phases_[j % factor].lags.push_back(j / factor);
+            phases_[j % factor].coefficients.push_back(c);
             history_ = std::max<std::size_t>(history_, j / factor);
         }
     }
 }
 
-double TruePeakFilter::peakOf(const double* samples, std::size_t count, std::vector<float>& floats,
-                              std::vector<double>& sums) const {
+double TruePeakFilter::peakOf(const double* samples, std::size_t count,
+                              std::vector<float>& floats) const {
     double peak = 0.0;
     const double* own = samples + history_;
     for (std::size_t i = 0; i < count; ++i)
@@ -42,22 +81,9 @@ double TruePeakFilter::peakOf(const double* samples, std::size_t count, std::vec
     floats.resize(history_ + count);
     for (std::size_t i = 0; i < history_ + count; ++i)
         floats[i] = float(samples[i]);
-    sums.resize(std::min(count, kStretch));
-    for (std::size_t from = 0; from < count; from += kStretch) {
-        const std::size_t n = std::min(kStretch, count - from);
-        const float* x = floats.data() + history_ + from;
-        double* sum = sums.data();
-        for (const std::vector<Tap>& phase : phases_) {
-            std::fill(sum, sum + n, 0.0);
-            for (const Tap& tap : phase) {
-                const float* lagged = x - tap.lag;
-                const double c = tap.coefficient;
-                for (std::size_t i = 0; i < n; ++i)
-                    sum[i] += double(lagged[i]) * c;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                peak = std::max(peak, std::fabs(double(float(sum[i]))));
-        }
-    }
+    const float* x = floats.data() + history_;
+    for (const Phase& phase : phases_)
+        peak = std::max(peak, phasePeak(x, count, phase.lags.data(), phase.coefficients.data(),
+                                        phase.lags.size()));
     return peak;
 }

@@ -7,8 +7,8 @@
 // rounded to floats, through its polyphase interpolator (a Hann-windowed sinc of 49 taps;
 // four times oversampled below 96 kHz, twice below 192 kHz, not at all above), each
 // output rounded to a float; the highest magnitude of those outputs and of the samples.
-// Each output is summed in libebur128's order, tap after tap; the outputs of a stretch
-// are summed side by side, which the compiler can do several at once.
+// Each output is summed in libebur128's order, tap after tap; outputs are summed side by
+// side, several to an instruction.
 class TruePeakFilter {
   public:
     explicit TruePeakFilter(unsigned long rate);
@@ -19,15 +19,16 @@ class TruePeakFilter {
 
     // The highest magnitude of the outputs of `count` samples and of the samples, where
     // `samples` starts with the history() samples before them (measured for their part
-    // in the outputs alone). `scratch` is the caller's, kept between calls.
-    double peakOf(const double* samples, std::size_t count, std::vector<float>& floats,
-                  std::vector<double>& sums) const;
+    // in the outputs alone). `floats` is the caller's, kept between calls.
+    double peakOf(const double* samples, std::size_t count, std::vector<float>& floats) const;
 
   private:
-    struct Tap {
-        std::size_t lag; // the samples before the output's own
-        double coefficient;
+    // The taps of one output of a sample: how many samples before its own each reaches
+    // back to, and its coefficient.
+    struct Phase {
+        std::vector<std::size_t> lags;
+        std::vector<double> coefficients;
     };
-    std::vector<std::vector<Tap>> phases_; // one for each output of a sample
+    std::vector<Phase> phases_; // one for each output of a sample
     std::size_t history_ = 0;
 };
