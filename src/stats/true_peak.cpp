@@ -9,6 +9,7 @@ namespace {
 constexpr unsigned kTaps = 49;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAlmostZero = 0.000001; // coefficients below are left out
+constexpr std::size_t kStretch = 64;     // outputs a bound is taken for at once
 
 using Floats4 = float __attribute__((vector_size(16)));
 using Doubles4 = double __attribute__((vector_size(32)));
@@ -68,6 +69,12 @@ TruePeakFilter::TruePeakFilter(unsigned long rate) {
             history_ = std::max<std::size_t>(history_, j / factor);
         }
     }
+    for (const Phase& phase : phases_) {
+        double sum = 0.0;
+        for (const double c : phase.coefficients)
+            sum += std::fabs(c);
+        reach_ = std::max(reach_, sum * (1 + 1e-6));
+    }
 }
 
 double TruePeakFilter::peakOf(const double* samples, std::size_t count,
@@ -81,9 +88,20 @@ double TruePeakFilter::peakOf(const double* samples, std::size_t count,
     floats.resize(history_ + count);
     for (std::size_t i = 0; i < history_ + count; ++i)
         floats[i] = float(samples[i]);
-    const float* x = floats.data() + history_;
-    for (const Phase& phase : phases_)
-        peak = std::max(peak, phasePeak(x, count, phase.lags.data(), phase.coefficients.data(),
-                                        phase.lags.size()));
+    // No output of a stretch passes the samples it is made of, times the largest sum of
+    // the magnitudes of a phase's coefficients (a little more, for the rounding of sums
+    // and of floats): a stretch whose outputs cannot pass the peak found is not summed.
+    for (std::size_t from = 0; from < count; from += kStretch) {
+        const std::size_t n = std::min(kStretch, count - from);
+        float reached = 0.0f;
+        for (std::size_t i = from; i < from + history_ + n; ++i)
+            reached = std::max(reached, std::fabs(floats[i]));
+        if (double(reached) * reach_ <= peak)
+            continue;
+        const float* x = floats.data() + history_ + from;
+        for (const Phase& phase : phases_)
+            peak = std::max(peak, phasePeak(x, n, phase.lags.data(), phase.coefficients.data(),
+                                            phase.lags.size()));
+    }
     return peak;
 }

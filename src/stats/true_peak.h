@@ -8,7 +8,7 @@
 // four times oversampled below 96 kHz, twice below 192 kHz, not at all above), each
 // output rounded to a float; the highest magnitude of those outputs and of the samples.
 // Each output is summed in libebur128's order, tap after tap; outputs are summed side by
-// side, several to an instruction.
+// side, several to an instruction, and only where they could pass the peak found.
 class TruePeakFilter {
   public:
     explicit TruePeakFilter(unsigned long rate);
@@ -31,4 +31,5 @@ class TruePeakFilter {
     };
     std::vector<Phase> phases_; // one for each output of a sample
     std::size_t history_ = 0;
+    double reach_ = 0.0; // no output passes its samples' highest magnitude times this
 };
