@@ -16,12 +16,11 @@ using Doubles4 = double __attribute__((vector_size(32)));
 
 // The highest magnitude of one phase's outputs over `n` samples at `x`, each output the
 // sum of its taps in their order, rounded to a float. Eight outputs are summed side by
-// side, in vectors of four: where the processor has AVX2, a vector to an instruction
-// (the same products and additions, each rounded alone: no fused multiply-add).
-__attribute__((target_clones("avx2", "default"))) double phasePeak(const float* x, std::size_t n,
-                                                                   const std::size_t* lags,
-                                                                   const double* coefficients,
-                                                                   std::size_t taps) {
+// side, in vectors of four.
+__attribute__((always_inline)) inline double summedPeak(const float* x, std::size_t n,
+                                                        const std::size_t* lags,
+                                                        const double* coefficients,
+                                                        std::size_t taps) {
     double peak = 0.0;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -48,6 +47,23 @@ __attribute__((target_clones("avx2", "default"))) double phasePeak(const float* 
         peak = std::max(peak, std::fabs(double(float(sum))));
     }
     return peak;
+}
+
+// The same where the processor has AVX2: a vector to an instruction, the same products
+// and additions, each rounded alone (no fused multiply-add). Chosen when first called,
+// not by the loader, which a sanitizer's runtime would not yet have set up.
+__attribute__((target("avx2"))) double summedPeakAvx2(const float* x, std::size_t n,
+                                                      const std::size_t* lags,
+                                                      const double* coefficients,
+                                                      std::size_t taps) {
+    return summedPeak(x, n, lags, coefficients, taps);
+}
+
+double phasePeak(const float* x, std::size_t n, const std::size_t* lags, const double* coefficients,
+                 std::size_t taps) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? summedPeakAvx2(x, n, lags, coefficients, taps)
+                : summedPeak(x, n, lags, coefficients, taps);
 }
 
 } // namespace
