@@ -3,6 +3,7 @@
 #include "base/file_io.h"
 #include "base/temp_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 namespace wavfx {
 
 namespace {
+
+std::atomic<bool> moving{false};
 
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -82,6 +85,7 @@ void FileBeside::create(mode_t mode, const PartialFileAnnouncer& announce) {
 // without that kind of rename links the name, which fails the same way, and removes the
 // partial one).
 bool FileBeside::moveInPlace(bool keepExisting) {
+    moving = true;
     bool moved = false;
     if (!keepExisting) {
         moved = ::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -93,10 +97,17 @@ bool FileBeside::moveInPlace(bool keepExisting) {
         ::unlink(temp_.c_str());
         moved = true;
     }
-    if (moved)
+    if (moved) {
         temp_.clear();
+    } else {
+        const int failed = errno;
+        moving = false;
+        errno = failed;
+    }
     return moved;
 }
+
+bool movingInPlace() { return moving; }
 
 FileBeside::~FileBeside() {
     fd_.close();

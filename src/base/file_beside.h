@@ -48,4 +48,10 @@ class FileBeside {
     Failure error_;
 };
 
+// Whether a file of this process is being moved, or was moved, in place: from just before
+// its rename, so that a signal's handler told of it does not end a run with a failure
+// in the moment its result replaces its target (see cli/signals). A rename that fails
+// sets it back.
+bool movingInPlace();
+
 } // namespace wavfx

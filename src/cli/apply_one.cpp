@@ -3,6 +3,7 @@
 #include "cli/apply_report.h"
 #include "cli/messages.h"
 #include "cli/progress_line.h"
+#include "cli/signals.h"
 #include "engine/stream_apply.h"
 
 #include "base/file_io.h"
@@ -19,6 +20,7 @@ ExitStatus applyOne(const CliCommand& command, std::ostream& out, std::ostream& 
     }
     if (keptByNoClobber(command, command.output))
         return tellReport(command, skippedReport(input, command.output), out, err);
+    succeedOnceInPlace();
     ProgressLine line(command.quiet);
     ApplyWatch watch;
     watch.progress = [&](double part) {

@@ -1,5 +1,6 @@
 #include "cli/signals.h"
 
+#include "base/file_beside.h"
 #include "base/temp_files.h"
 
 #include <atomic>
@@ -12,8 +13,11 @@ namespace {
 
 constexpr int kChildren = 1024;
 std::atomic<int> children[kChildren];
+std::atomic<bool> oneResult{false};
 
 void endRun(int signal) {
+    if (oneResult && wavfx::movingInPlace())
+        return; // the result is in place: the run ends as the success it is
     for (std::atomic<int>& child : children)
         if (const int pid = child.load(); pid > 0)
             ::kill(pid, signal);
@@ -37,6 +41,8 @@ void installSignalHandling() {
         sigaction(signal, &action, nullptr);
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+void succeedOnceInPlace() { oneResult = true; }
 
 void registerChild(int pid) {
     for (std::atomic<int>& child : children) {

@@ -8,6 +8,10 @@
 // (ulimit -f) fails its write instead of ending the process, so that the failure is
 // reported and the partial file removed like any other.
 void installSignalHandling();
+// A run of one result: once that result is being renamed over its target, the run has
+// succeeded, and a signal that would end it is let pass, so that its exit status never
+// says OUT was left as it was when it was replaced.
+void succeedOnceInPlace();
 
 // The signals whose default ends the process and that it handles so: SIGINT, SIGTERM,
 // SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU.

@@ -315,6 +315,34 @@ TEST_F(CliConventions, ReplacingFlushesTheInputItselfOrWhenAsked) {
     EXPECT_EQ(flushes({"apply", "reverse", copy, copy}), 1) << "the input itself";
 }
 
+// An exit status of 128+N means OUT was left as it was: a signal that ends the run as
+// the result is renamed over OUT comes too late to undo it, and the run ends as the
+// success it is; one a moment before (the flush of --sync) leaves the old OUT and no
+// partial file.
+TEST_F(CliConventions, AnEndingSignalAtTheRenameLeavesASuccess) {
+    if (run("strace", {"-V"}).status != 0)
+        GTEST_SKIP() << "strace is missing";
+    const QString out = file("out.wav");
+    ASSERT_EQ(cli({"apply", "reverse", in(), out}).status, 0);
+    const std::string old = fixtures::bytesOf(out.toStdString());
+    const auto signalledAt = [&](const QString& calls, const QStringList& options) {
+        return run("env",
+                   QStringList{"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", file("trace"),
+                               "-e", "trace=" + calls, "-e", "inject=" + calls + ":signal=TERM",
+                               WAVFX_CLI, "apply", "echo"} +
+                       options + QStringList{in(), out});
+    };
+    const Outcome early = signalledAt("fsync", {"--sync"});
+    EXPECT_EQ(early.status, 143) << early.err.toStdString();
+    EXPECT_EQ(fixtures::bytesOf(out.toStdString()), old);
+    const Outcome renamed = signalledAt("rename,renameat,renameat2", {"--json"});
+    EXPECT_EQ(renamed.status, 0) << renamed.err.toStdString();
+    EXPECT_TRUE(renamed.out.contains("\"error\":null")) << renamed.out.toStdString();
+    EXPECT_NE(fixtures::bytesOf(out.toStdString()), old);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".wavfx-", 0), 0u) << entry.path();
+}
+
 // Only what is known not to fit is refused: a compressed result is written, however
 // large its samples would be as PCM, and a full disk is reported as it comes.
 TEST_F(CliConventions, ACompressedResultThatFitsIsWritten) {
