@@ -35,6 +35,8 @@ PageBacker::PageBacker(void* data, std::size_t bytes) {
     next_ = std::int64_t((end - first_) / kStretch) - 1;
     // The filler keeps a core of its own: a helper more would take its time, not add any.
     const unsigned helpers = usableCores() - 1;
+    // Room for every helper first: none is left running by a vector that fails to grow.
+    helpers_.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
         try {
             helpers_.emplace_back([this] { back(); });

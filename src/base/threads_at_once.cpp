@@ -26,6 +26,8 @@ void eachAtOnce(std::size_t count, unsigned threads, const std::function<void(st
         }
     };
     std::vector<std::thread> crew;
+    // Room for every thread first: none is left running by a vector that fails to grow.
+    crew.reserve(std::min<std::size_t>(threads, count));
     for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) {
         try {
             crew.emplace_back(work);

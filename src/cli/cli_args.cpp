@@ -182,7 +182,8 @@ CliParse parseArguments(CliCommand command, const std::vector<std::string>& args
         bool taken = false;
         std::string error = setCommandOption(command, steps.back().effect, name, value, taken);
         if (!taken)
-            error = setOption(steps.back(), name, value, which());
+            error = steps.back().effect ? setOption(steps.back(), name, value, which())
+                                        : "unknown option '" + arg + "' for " + verb;
         if (!error.empty())
             return fail(error);
     }

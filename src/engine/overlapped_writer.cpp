@@ -1,6 +1,7 @@
 #include "engine/overlapped_writer.h"
 
 #include <system_error>
+#include <utility>
 
 OverlappedWriter::OverlappedWriter(wavfx::Writer& writer, std::size_t samplesPerBlock,
                                    std::uint64_t blocks)
@@ -34,6 +35,7 @@ bool OverlappedWriter::handOver(std::size_t frames) {
     std::unique_lock<std::mutex> lock(mutex_);
     // The buffer handed over before is taken up before this one is queued behind it.
     changed_.wait(lock, [this] { return pending_ < 0; });
+    rethrow();
     if (failed_)
         return false;
     pending_ = filling_;
@@ -42,12 +44,19 @@ bool OverlappedWriter::handOver(std::size_t frames) {
     changed_.notify_all();
     // The buffer to fill next may still be being written.
     changed_.wait(lock, [this] { return writing_ != filling_; });
+    rethrow();
     return !failed_;
 }
 
 void OverlappedWriter::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return pending_ < 0 && writing_ < 0; });
+    rethrow();
+}
+
+void OverlappedWriter::rethrow() {
+    if (thrown_)
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
 void OverlappedWriter::loop() {
@@ -62,10 +71,18 @@ void OverlappedWriter::loop() {
         writing_ = buffer;
         changed_.notify_all();
         lock.unlock();
-        const bool ok = writer_.write(buffers_[buffer].data(), frames);
+        bool ok = false;
+        std::exception_ptr thrown;
+        try {
+            ok = writer_.write(buffers_[buffer].data(), frames);
+        } catch (...) {
+            thrown = std::current_exception(); // memory run out: the writer's caller is told
+        }
         lock.lock();
         writing_ = -1;
         failed_ |= !ok;
+        if (thrown && !thrown_)
+            thrown_ = thrown;
         changed_.notify_all();
     }
 }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +33,9 @@ class OverlappedWriter {
 
   private:
     void loop();
+    // Throws, on the caller's thread, what a write on the writer's thread threw; the
+    // mutex is held.
+    void rethrow();
 
     wavfx::Writer& writer_;
     std::vector<double> buffers_[2];
@@ -42,6 +46,7 @@ class OverlappedWriter {
     std::size_t pendingFrames_ = 0;
     int writing_ = -1; // the buffer being written, or -1
     bool failed_ = false;
+    std::exception_ptr thrown_; // of a write on the thread, not yet given to the caller
     bool quit_ = false;
     std::thread thread_;
 };

@@ -44,7 +44,19 @@ void ReadAhead::start(std::uint64_t from) {
     }
 }
 
+// Whatever the making throws (a read that failed, memory that ran out) reaches the
+// reader, never out of the thread.
 void ReadAhead::work() {
+    try {
+        makeAhead();
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = std::current_exception();
+        changed_.notify_all();
+    }
+}
+
+void ReadAhead::makeAhead() {
     const std::size_t channels = source_.channels();
     std::unique_lock<std::mutex> lock(mutex_);
     while (true) {
@@ -61,14 +73,7 @@ void ReadAhead::work() {
         }
         lock.unlock();
         frames.resize(count * channels);
-        try {
-            source_.read(first, frames.data(), count);
-        } catch (...) {
-            lock.lock();
-            failure_ = std::current_exception();
-            changed_.notify_all();
-            return;
-        }
+        source_.read(first, frames.data(), count);
         lock.lock();
         made_.push_back({first, count, std::move(frames)});
         next_ = first + count;

@@ -38,6 +38,7 @@ class ReadAhead : public FrameSource {
     };
     void start(std::uint64_t from);
     void work();
+    void makeAhead();
     // Copies the next `count` frames of the blocks made, waiting for them.
     void take(double* out, std::size_t count);
 

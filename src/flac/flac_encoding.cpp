@@ -280,6 +280,8 @@ void FlacEncoding::hand(std::shared_ptr<Run> run) {
         inFlight_.push_back(run);
         if (workers_.empty() && !alone_) {
             const unsigned cores = usableCores();
+            // Room for every worker first: none is left running by a vector that fails to grow.
+            workers_.reserve(cores);
             for (unsigned i = 0; i < cores; ++i) {
                 try {
                     workers_.emplace_back([this] { work(); });

@@ -142,6 +142,9 @@ class Crew {
     // `threads`: at most that many; the caller runs the other parts.
     Crew(std::size_t size, std::size_t threads, std::function<void(std::size_t)> part)
         : part_(std::move(part)), size_(size) {
+        // Room for every thread first: a vector growing under a thread started would
+        // throw with that thread left reading a crew that is gone.
+        threads_.reserve(std::min(size, threads));
         for (std::size_t i = 0; i < std::min(size, threads); ++i) {
             try {
                 threads_.emplace_back([this, i] { work(i); });

@@ -766,6 +766,40 @@ TEST_F(CliFiles, AnHourLargerThanItsMemoryLimit) {
     }
 }
 
+// Whatever the limit on memory, a run ends with a status and its line, never a signal:
+// memory that runs out on a thread of a chain (reading ahead, measuring) reaches the
+// run as a failure, and a failed run leaves neither OUT nor a partial file.
+TEST_F(CliFiles, RunningOutOfMemoryIsAFailureNotACrash) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves its shadow memory up front";
+#endif
+    const std::string in = dir_.file("minute.wav"), out = dir_.file("out.wav");
+    const Samples noise = fixtures::noise(44100 * 60 * 2, 9);
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const QStringList chain{"remove-dc", "normalize", "--lufs",  "-16",    "echo",
+                            "--delay",   "200",       "speed",   "--rate", "0.9",
+                            "--quality", "4",         "amplify", "--peak", "0.7"};
+    for (const QStringList& effects : {QStringList{"echo", "--delay", "100"}, chain})
+        for (int megabytes = 60; megabytes <= 200; megabytes += 4) {
+            SCOPED_TRACE(effects.join(' ').toStdString() + " in " + std::to_string(megabytes) +
+                         " MB");
+            std::filesystem::remove(out);
+            const Outcome r =
+                shell("ulimit -v " + QString::number(megabytes * 1000) + "; exec \"$0\" \"$@\"",
+                      QStringList{"apply"} + effects +
+                          QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+            ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err.toStdString();
+            if (r.status == 1) {
+                EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
+                EXPECT_TRUE(r.err.startsWith("wavfx-cli: cannot ")) << r.err.toStdString();
+                EXPECT_FALSE(std::filesystem::exists(out));
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+                EXPECT_NE(entry.path().filename().string().rfind(".wavfx-", 0), 0u) << entry.path();
+        }
+}
+
 } // namespace
 
 namespace {
