@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -92,12 +91,6 @@ std::uint64_t memoryAvailable() {
 bool fitsInMemory(std::uint64_t frames) {
     return frames <=
            std::min<std::uint64_t>(Samples().max_size(), memoryAvailable() / 2 / sizeof(double));
-}
-
-void fitAllocatorToAddressLimit() {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        ::mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace wavfx

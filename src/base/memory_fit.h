@@ -15,10 +15,4 @@ std::uint64_t memoryAvailable();
 // size.
 bool fitsInMemory(std::uint64_t frames);
 
-// Under an address-space limit (RLIMIT_AS), the allocator keeps one arena for every
-// thread: each more would reserve 64 MiB of the addresses the limit leaves, and where
-// one cannot be had, glibc's allocator has been seen to corrupt its heap (a chain's
-// threads under `ulimit -v` ended in "double free or corruption"). Called first thing.
-void fitAllocatorToAddressLimit();
-
 } // namespace wavfx

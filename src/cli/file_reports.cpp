@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -112,9 +113,9 @@ void printInfoJson(std::ostream& out, const std::string& file, const wavfx::Read
 
 // One file's report, under `heading` when it is not empty; returns false when the file
 // cannot be read (its line is on err).
-bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
-                std::ostream& out, std::ostream& err, bool atOnce = false,
-                const std::function<void(double)>& progress = {}) {
+bool reportFileOf(const CliCommand& command, const std::string& file, const std::string& heading,
+                  std::ostream& out, std::ostream& err, bool atOnce,
+                  const std::function<void(double)>& progress) {
     wavfx::Reader reader(file);
     if (!reader.ok()) {
         cannot(err, "read", file, reader.error());
@@ -140,6 +141,18 @@ bool reportFile(const CliCommand& command, const std::string& file, const std::s
     else
         printStatsText(out, measured);
     return true;
+}
+
+// The same, memory that runs out a failure of this file.
+bool reportFile(const CliCommand& command, const std::string& file, const std::string& heading,
+                std::ostream& out, std::ostream& err, bool atOnce = false,
+                const std::function<void(double)>& progress = {}) {
+    try {
+        return reportFileOf(command, file, heading, out, err, atOnce, progress);
+    } catch (const std::bad_alloc&) {
+        cannot(err, "read", file, "not enough memory");
+        return false;
+    }
 }
 
 // The loudness of each file, `jobs` measured at once (each then on one thread alone),

@@ -1,4 +1,3 @@
-#include "base/memory_fit.h"
 #include "cli/cli_args.h"
 #include "cli/cli_run.h"
 #include "cli/signals.h"
@@ -14,7 +13,6 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    wavfx::fitAllocatorToAddressLimit();
     // A closed standard output stays closed to reports: a file opened later must not
     // take its place and receive them.
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)

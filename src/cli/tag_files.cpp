@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <sstream>
 
@@ -69,6 +70,9 @@ FileMeasured measure(const std::string& path, bool atOnce, bool keepBlocks) {
         m.loudness = fileLoudness(reader, false, atOnce ? 1 : 0, keepBlocks, {}, atOnce);
     } catch (const CannotMeasure& e) {
         m.failure = cannotText("measure", path, e.what());
+        return m;
+    } catch (const std::bad_alloc&) {
+        m.failure = cannotText("measure", path, "not enough memory");
         return m;
     }
     if (const std::string why = reader.readError(); !why.empty()) {

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -128,6 +129,10 @@ namespace {
 // Samples of a channel kept before its stretch: more than its true peak's interpolator
 // reaches back to (12 at four times, 24 at two).
 constexpr std::size_t kPrimer = 256;
+
+// What libebur128 measures: 1 to 64 channels at 16 Hz to 2,822,400 Hz.
+constexpr std::size_t kMostChannels = 64;
+constexpr unsigned long kLowestRate = 16, kHighestRate = 2822400;
 
 double energyOf(double lufs) {
     return std::isinf(lufs) ? 0.0 : std::pow(10.0, (lufs + 0.691) / 10);
@@ -311,9 +316,13 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
     const CannotMeasure refused("libebur128 cannot measure " + std::to_string(channels) +
                                 (channels == 1 ? " channel" : " channels") + " at " +
                                 std::to_string(rate) + " Hz");
+    // libebur128's own bounds; a meter within them that it does not make is memory it
+    // could not have, not a sound it refuses.
+    if (channels < 1 || channels > kMostChannels || rate < kLowestRate || rate > kHighestRate)
+        throw refused;
     meters_->programme.reset(ebur128_init(unsigned(channels), rate, EBUR128_MODE_I));
     if (!meters_->programme)
-        throw refused;
+        throw std::bad_alloc();
     for (std::size_t c = 0; c < channels; ++c)
         if (ebur128_set_channel(meters_->programme.get(), unsigned(c), positions[c]) !=
             EBUR128_SUCCESS)
@@ -386,9 +395,14 @@ void LoudnessMeter::measureProgramme() {
         while (tick <= at)
             tick = ++k * rate_ / 10;
         const auto piece = std::size_t(std::min<std::uint64_t>(tick - at, count - done));
-        if (ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
-                                      piece) != EBUR128_SUCCESS)
+        // A meter that could not take frames is left as it failed: libebur128 then keeps
+        // its place in its buffer unsettled, and would write past the buffer's end.
+        if (meters_->failed ||
+            ebur128_add_frames_double(meters_->programme.get(), measured_.data() + done * channels_,
+                                      piece) != EBUR128_SUCCESS) {
             meters_->failed = true;
+            return;
+        }
         done += piece;
         double tenth = 0.0;
         if (from + done != tick ||

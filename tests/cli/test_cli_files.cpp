@@ -780,15 +780,17 @@ TEST_F(CliFiles, RunningOutOfMemoryIsAFailureNotACrash) {
     const QStringList chain{"remove-dc", "normalize", "--lufs",  "-16",    "echo",
                             "--delay",   "200",       "speed",   "--rate", "0.9",
                             "--quality", "4",         "amplify", "--peak", "0.7"};
-    for (const QStringList& effects : {QStringList{"echo", "--delay", "100"}, chain})
+    const QString input = QString::fromStdString(in), output = QString::fromStdString(out);
+    const std::vector<QStringList> commands = {
+        QStringList{"apply", "echo", "--delay", "100", input, output},
+        QStringList{"apply"} + chain + QStringList{input, output}, QStringList{"loudness", input}};
+    for (const QStringList& command : commands)
         for (int megabytes = 60; megabytes <= 200; megabytes += 4) {
-            SCOPED_TRACE(effects.join(' ').toStdString() + " in " + std::to_string(megabytes) +
+            SCOPED_TRACE(command.join(' ').toStdString() + " in " + std::to_string(megabytes) +
                          " MB");
             std::filesystem::remove(out);
-            const Outcome r =
-                shell("ulimit -v " + QString::number(megabytes * 1000) + "; exec \"$0\" \"$@\"",
-                      QStringList{"apply"} + effects +
-                          QStringList{QString::fromStdString(in), QString::fromStdString(out)});
+            const Outcome r = shell(
+                "ulimit -v " + QString::number(megabytes * 1000) + "; exec \"$0\" \"$@\"", command);
             ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err.toStdString();
             if (r.status == 1) {
                 EXPECT_EQ(lines(r.err).size(), 1) << r.err.toStdString();
