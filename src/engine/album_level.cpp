@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -39,6 +40,8 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow, bool alon
         return {meter.finish(), {}};
     } catch (const CannotMeasure& e) {
         return {{}, cannotText("measure", path, e.what())};
+    } catch (const std::bad_alloc&) {
+        return {{}, cannotText("measure", path, "not enough memory")};
     }
 }
 
