@@ -10,9 +10,14 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Files measured one after another free and take again buffers of about a second of
+    // sound each: a little room kept at the top of the heap spares giving them back to
+    // the system and faulting them in again, file after file.
+    ::mallopt(M_TOP_PAD, 4 << 20);
     // A closed standard output stays closed to reports: a file opened later must not
     // take its place and receive them.
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0)

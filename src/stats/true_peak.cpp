@@ -43,7 +43,7 @@ __attribute__((always_inline)) inline double summedPeak(const float* x, std::siz
     for (; i < n; ++i) {
         double sum = 0.0;
         for (std::size_t t = 0; t < taps; ++t)
-            sum += double(x[i - lags[t]]) * coefficients[t];
+            sum += double(*(x + i - lags[t])) * coefficients[t]; // the lag before the sample
         peak = std::max(peak, std::fabs(double(float(sum))));
     }
     return peak;

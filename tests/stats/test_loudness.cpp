@@ -226,6 +226,19 @@ TEST(Loudness, SplitMetersGiveOneMetersFigures) {
             EXPECT_EQ(split.nonFinite, 0u);
         }
 
+    // Sounds shorter than the outputs summed side by side, and than the interpolator's
+    // reach: bit for bit too.
+    for (const std::size_t frames : {1, 5, 13, 70}) {
+        const Samples few = fixtures::noise(frames, 4);
+        const std::vector<double> sound(few.begin(), few.end());
+        ebur128_state* one = ebur128_init(1, 44100, EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_double(one, sound.data(), frames);
+        double truePeak = 0;
+        ebur128_true_peak(one, 0, &truePeak);
+        ebur128_destroy(&one);
+        EXPECT_EQ(measure(sound, 44100, 1).truePeak, truePeak) << frames << " frames";
+    }
+
     const int rate = 44100;
     const Samples noise = fixtures::noise(std::size_t(rate) * 4 * channels, 11);
     const std::vector<double> frames(noise.begin(), noise.end());
