@@ -295,7 +295,6 @@ struct LoudnessMeter::Meters {
     // Channel c's lane l: scratch[c * lanes + l], its samples, and its highest peaks.
     std::optional<TruePeakFilter> truePeak;
     struct Lane {
-        std::vector<double> samples;
         std::vector<float> floats;
     };
     std::vector<Lane> scratch;
@@ -435,25 +434,26 @@ void LoudnessMeter::measurePeaks(std::size_t lane) {
     const std::size_t first = count * l / lanes_, end = count * (l + 1) / lanes_;
     if (first == end)
         return;
-    // The kPrimer samples before the stretch, then the stretch.
-    Meters::Lane& scratch = meters_->scratch[lane];
-    std::vector<double>& samples = scratch.samples;
-    samples.clear();
+    // The interpolator's history before the stretch, then the stretch, as floats; the
+    // stretch's own peak of its samples as they are.
+    const TruePeakFilter& filter = *meters_->truePeak;
+    const std::size_t history = filter.history();
+    std::vector<float>& floats = meters_->scratch[lane].floats;
+    floats.resize(history + end - first);
     const std::vector<double>& before = meters_->before[c];
-    for (std::size_t i = 0; i < kPrimer; ++i) {
+    for (std::size_t i = 0; i < history; ++i) {
         const std::ptrdiff_t f =
-            std::ptrdiff_t(first) - std::ptrdiff_t(kPrimer) + std::ptrdiff_t(i);
-        samples.push_back(f < 0 ? before[std::size_t(std::ptrdiff_t(kPrimer) + f)]
+            std::ptrdiff_t(first) - std::ptrdiff_t(history) + std::ptrdiff_t(i);
+        floats[i] = float(f < 0 ? before[std::size_t(std::ptrdiff_t(kPrimer) + f)]
                                 : measured_[std::size_t(f) * channels_ + c]);
     }
-    for (std::size_t f = first; f < end; ++f)
-        samples.push_back(measured_[f * channels_ + c]);
     double samplePeak = 0.0;
-    for (std::size_t i = kPrimer; i < samples.size(); ++i)
-        samplePeak = std::max(samplePeak, std::fabs(samples[i]));
-    const TruePeakFilter& filter = *meters_->truePeak;
-    const double truePeak =
-        filter.peakOf(samples.data() + kPrimer - filter.history(), end - first, scratch.floats);
+    for (std::size_t f = first; f < end; ++f) {
+        const double x = measured_[f * channels_ + c];
+        samplePeak = std::max(samplePeak, std::fabs(x));
+        floats[history + f - first] = float(x);
+    }
+    const double truePeak = filter.peakOf(floats.data(), end - first, samplePeak);
     ChannelPeaks& highest = meters_->highest[lane];
     highest.truePeak = std::max(highest.truePeak, truePeak);
     highest.samplePeak = std::max(highest.samplePeak, samplePeak);

@@ -93,17 +93,10 @@ TruePeakFilter::TruePeakFilter(unsigned long rate) {
     }
 }
 
-double TruePeakFilter::peakOf(const double* samples, std::size_t count,
-                              std::vector<float>& floats) const {
-    double peak = 0.0;
-    const double* own = samples + history_;
-    for (std::size_t i = 0; i < count; ++i)
-        peak = std::max(peak, std::fabs(own[i]));
+double TruePeakFilter::peakOf(const float* floats, std::size_t count, double samplePeak) const {
+    double peak = samplePeak;
     if (phases_.empty())
         return peak;
-    floats.resize(history_ + count);
-    for (std::size_t i = 0; i < history_ + count; ++i)
-        floats[i] = float(samples[i]);
     // No output of a stretch passes the samples it is made of, times the largest sum of
     // the magnitudes of a phase's coefficients (a little more, for the rounding of sums
     // and of floats): a stretch whose outputs cannot pass the peak found is not summed.
@@ -114,7 +107,7 @@ double TruePeakFilter::peakOf(const double* samples, std::size_t count,
             reached = std::max(reached, std::fabs(floats[i]));
         if (double(reached) * reach_ <= peak)
             continue;
-        const float* x = floats.data() + history_ + from;
+        const float* x = floats + history_ + from;
         for (const Phase& phase : phases_)
             peak = std::max(peak, phasePeak(x, n, phase.lags.data(), phase.coefficients.data(),
                                             phase.lags.size()));

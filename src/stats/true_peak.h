@@ -17,10 +17,10 @@ class TruePeakFilter {
     // first (zeros before a sound's first sample).
     std::size_t history() const { return history_; }
 
-    // The highest magnitude of the outputs of `count` samples and of the samples, where
-    // `samples` starts with the history() samples before them (measured for their part
-    // in the outputs alone). `floats` is the caller's, kept between calls.
-    double peakOf(const double* samples, std::size_t count, std::vector<float>& floats) const;
+    // The highest magnitude of the outputs of `count` samples and of the samples, given
+    // the samples rounded to floats, after the history() samples before them (counted
+    // for their part in the outputs alone), and the samples' own highest magnitude.
+    double peakOf(const float* floats, std::size_t count, double samplePeak) const;
 
   private:
     // The taps of one output of a sample: how many samples before its own each reaches
