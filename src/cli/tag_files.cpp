@@ -111,7 +111,7 @@ std::string report(const std::string& path, const Loudness& loudness,
     std::ostringstream out;
     if (!json) {
         for (const wavfx::Tag& tag : tags)
-            out << "tag " << tag.name << ": " << tag.value << '\n';
+            out << "tag " << tag.name << ": " << tag.value << '\n'; // ASCII, as written
         return out.str();
     }
     JsonMeasures measures;
@@ -187,6 +187,7 @@ ExitStatus tagFiles(const CliCommand& command, std::ostream& out, std::ostream& 
         }
         reports[i] = report(files[i], l, tags, true, command.json);
     });
+    bool anyShown = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         for (const std::string& warning : warnings[i])
             warn(err, warning);
@@ -194,9 +195,11 @@ ExitStatus tagFiles(const CliCommand& command, std::ostream& out, std::ostream& 
             failure(err, failures[i]);
             status = ExitStatus::Failure;
         } else if (!reports[i].empty()) {
+            // Under a heading as the other reports of several files are.
             if (files.size() > 1 && !command.json)
-                out << (i ? "\n" : "") << "==> " << files[i] << " <==\n";
+                out << (anyShown ? "\n" : "") << "==> " << printable(files[i]) << " <==\n";
             out << reports[i];
+            anyShown = true;
         }
     }
     return status;
