@@ -26,6 +26,8 @@ class SampleSpool {
 
     // Bytes a sample takes.
     std::size_t width() const { return width_; }
+    // Gives the samples' room back: nothing reads them again (a read throws).
+    void release() { file_.close(); }
 
   private:
     // Whether each sample has a narrow form that gives its bits back; stores it in bytes_.

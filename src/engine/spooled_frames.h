@@ -18,6 +18,8 @@ class SpooledFrames : public FrameSource {
     std::size_t channels() const override { return channels_; }
     void read(std::uint64_t from, double* out, std::size_t count) override;
     bool readsAnywhere() const override { return true; }
+    // Gives the room of the frames back, once nothing reads them again.
+    void release() { spool_.release(); }
 
   private:
     SampleSpool spool_;

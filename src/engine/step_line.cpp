@@ -94,8 +94,13 @@ StepLine::~StepLine() {
 }
 
 void StepLine::keep(const std::function<void(double)>& progress) {
-    made_.push_back(std::make_unique<SpooledFrames>(*at_.frames, progress));
-    at_.frames = made_.back().get();
+    auto spool = std::make_unique<SpooledFrames>(*at_.frames, progress);
+    stop();
+    for (SpooledFrames* before : kept_)
+        before->release();
+    kept_.push_back(spool.get());
+    at_.frames = spool.get();
+    made_.push_back(std::move(spool));
 }
 
 const StepResult& StepLine::add(const ApplyStep& step, const std::vector<Measured>& measured,

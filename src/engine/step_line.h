@@ -5,6 +5,7 @@
 #include "engine/frame_source.h"
 #include "engine/input_sound.h"
 #include "engine/read_ahead.h"
+#include "engine/spooled_frames.h"
 #include "engine/step_result.h"
 
 #include <cstdint>
@@ -69,7 +70,9 @@ class StepLine {
 
     // What the next step reads.
     const StepInput& at() const { return at_; }
-    // Keeps what the next step reads, read through once (`progress` told how far).
+    // Keeps what the next step reads, read through once (`progress` told how far); the
+    // steps after it read that spool or what follows it, so the spools kept before it
+    // and the threads that read ahead into it are let go.
     void keep(const std::function<void(double)>& progress);
     // Adds a step's result, given what it measured of its input, which the next step reads.
     const StepResult& add(const ApplyStep& step, const std::vector<Measured>& measured,
@@ -84,6 +87,7 @@ class StepLine {
 
     std::vector<std::unique_ptr<FrameSource>> made_;
     std::vector<ReadAhead*> ahead_;
+    std::vector<SpooledFrames*> kept_; // the spools, the last the one read now
     StepInput at_;
 };
 

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
 #include <limits>
+#include <sys/mount.h>
 #include <vector>
 
 using cli_runner::cli;
@@ -193,6 +195,37 @@ TEST_F(CliChains, OnlyAStepThatReadsBackwardsAfterAnotherTakesTemporarySpace) {
         << r.err.toStdString();
     EXPECT_EQ(cli_runner::lines(r.err).size(), 1) << r.err.toStdString();
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A spool that no later step reads is let go once the next is kept: a chain that reads
+// backwards three times holds at most two spools at a moment (the one read and the one
+// being filled), not all three, so it fits a temporary folder of two and a half (each
+// echo of 1 ms adds next to nothing to the 10 s of sound each spool holds).
+TEST_F(CliChains, ASpoolNoStepReadsAgainIsLetGo) {
+    const std::string in = dir_.file("in.wav"), out = dir_.file("out.wav");
+    const std::size_t frames = 44100 * 10;
+    const Samples noise = fixtures::noise(frames, 6);
+    ASSERT_TRUE(fixtures::writeSound(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                     std::vector<double>(noise.begin(), noise.end())));
+    const std::string small = dir_.file("tmp");
+    std::filesystem::create_directory(small);
+    const std::string size = "size=" + std::to_string(frames * 8 * 5 / 2 / 1024) + "k";
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, size.c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    qputenv("TMPDIR", QByteArray::fromStdString(small));
+    QStringList args{"apply"};
+    for (int spool = 0; spool < 3; ++spool)
+        args << "echo"
+             << "--count"
+             << "1"
+             << "--delay"
+             << "1"
+             << "reverse";
+    const Outcome r = cli(args << QString::fromStdString(in) << QString::fromStdString(out));
+    qunsetenv("TMPDIR");
+    ::umount(small.c_str());
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 // A step that measures what random snips made is given the same snips as the write: the
