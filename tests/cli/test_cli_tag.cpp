@@ -245,4 +245,22 @@ TEST_F(CliTag, GainsAndPeaksAgreeWithLoudgain) {
                 number(album[4]), 0.01);
 }
 
+// A run ended at any moment leaves the old file whole: ended as the tagged file is
+// flushed, before its rename, the file is as it was and nothing is left beside it.
+TEST_F(CliTag, AnEndedRunLeavesTheOldFileWhole) {
+    if (cli_runner::run("strace", {"-V"}).status != 0)
+        GTEST_SKIP() << "strace is missing";
+    const std::string path = dir_.file("a.flac");
+    writeTagged(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 0.3);
+    const std::string before = fixtures::bytesOf(path);
+    const Outcome r = cli_runner::run("env", {"ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                              QString::fromStdString(dir_.file("trace")), "-e",
+                                              "trace=fsync", "-e", "inject=fsync:signal=TERM",
+                                              WAVFX_CLI, "tag", QString::fromStdString(path)});
+    EXPECT_EQ(r.status, 143) << r.err.toStdString();
+    EXPECT_EQ(fixtures::bytesOf(path), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".wavfx-", 0), 0u) << entry.path();
+}
+
 } // namespace
