@@ -42,15 +42,17 @@ bool readFullyAt(int fd, void* data, std::size_t size, off_t offset) {
     return true;
 }
 
-bool copyBytes(int in, std::uint64_t from, std::uint64_t to, int out) {
+std::string copyBytes(int in, std::uint64_t from, std::uint64_t to, int out) {
     std::vector<char> block(std::size_t(std::min<std::uint64_t>(to - from, 1u << 20)));
     for (std::uint64_t at = from; at < to;) {
         const auto size = std::size_t(std::min<std::uint64_t>(block.size(), to - at));
-        if (!readFullyAt(in, block.data(), size, off_t(at)) || !writeFully(out, block.data(), size))
-            return false;
+        if (!readFullyAt(in, block.data(), size, off_t(at)))
+            return errno ? systemError("cannot read it") : "it ended while it was copied";
+        if (!writeFully(out, block.data(), size))
+            return systemError("cannot write it");
         at += size;
     }
-    return true;
+    return {};
 }
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }

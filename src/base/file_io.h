@@ -18,8 +18,9 @@ inline bool isStandardStream(const std::string& path) { return path == "-"; }
 // the file ended first (errno 0).
 bool writeFully(int fd, const void* data, std::size_t size);
 bool readFullyAt(int fd, void* data, std::size_t size, off_t offset);
-// Writes the bytes of `in` from `from` to `to` at `out`'s position, whole.
-bool copyBytes(int in, std::uint64_t from, std::uint64_t to, int out);
+// Writes the bytes of `in` from `from` to `to` at `out`'s position, whole; the reason
+// where they could not be read (or `in` ended first) or written, empty where they were.
+std::string copyBytes(int in, std::uint64_t from, std::uint64_t to, int out);
 
 // "WHAT: the system's reason" for the failure errno holds.
 std::string systemError(const std::string& what);

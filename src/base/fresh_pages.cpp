@@ -2,7 +2,7 @@
 
 #include "base/usable_cores.h"
 
-#include <system_error>
+#include <exception>
 
 #include <sys/mman.h>
 
@@ -40,8 +40,8 @@ PageBacker::PageBacker(void* data, std::size_t bytes) {
     for (unsigned i = 0; i < helpers; ++i) {
         try {
             helpers_.emplace_back([this] { back(); });
-        } catch (const std::system_error&) {
-            break; // no thread: the filler faults its pages in itself
+        } catch (const std::exception&) { // no thread, or no memory for one
+            break;                        // the filler faults its pages in itself
         }
     }
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,8 +30,8 @@ void eachAtOnce(std::size_t count, unsigned threads, const std::function<void(st
     for (std::size_t t = 1; t < std::min<std::size_t>(threads, count); ++t) {
         try {
             crew.emplace_back(work);
-        } catch (const std::system_error&) {
-            break; // the system gives no more threads: fewer work
+        } catch (const std::exception&) { // no thread, or no memory for one
+            break;                        // fewer work
         }
     }
     work();

@@ -168,10 +168,10 @@ ExitStatus reportLoudnessOfFiles(const CliCommand& command, std::ostream& out, s
         std::string out, err;
     };
     std::vector<Report> reports(files.size());
-    for (std::size_t i = 0, stdinAt = files.size(); i < files.size(); ++i) {
-        reports[i].again = wavfx::isStandardStream(files[i]) && stdinAt < i;
-        if (wavfx::isStandardStream(files[i]) && stdinAt == files.size())
-            stdinAt = i;
+    bool inputRead = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        reports[i].again = wavfx::isStandardStream(files[i]) && inputRead;
+        inputRead |= wavfx::isStandardStream(files[i]);
     }
     ProgressLine line(command.quiet);
     std::mutex showing;

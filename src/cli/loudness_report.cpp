@@ -57,7 +57,11 @@ bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, b
                       " channels, not one");
     std::optional<Loudness> measuredOrNot;
     try {
-        measuredOrNot = fileLoudness(reader, dualMono, atOnce ? 1 : 0, false, progress, atOnce);
+        LoudnessReading reading;
+        reading.dualMono = dualMono;
+        reading.alone = atOnce;
+        reading.progress = progress;
+        measuredOrNot = fileLoudness(reader, reading);
     } catch (const CannotMeasure& e) {
         cannot(err, "measure", file, e.what());
         return false;

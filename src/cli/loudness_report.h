@@ -12,7 +12,7 @@
 // why a figure could not be measured.
 // Returns false, its line on `err`, for a sound libebur128 cannot measure. `atOnce`:
 // other files are measured meanwhile, and this one on the caller's thread alone.
-// `progress` as fileLoudness takes it.
+// `progress` as LoudnessReading takes it.
 bool reportLoudness(const std::string& file, wavfx::Reader& reader, bool json, bool dualMono,
                     std::ostream& out, std::ostream& err, bool atOnce = false,
                     const std::function<void(double)>& progress = {});

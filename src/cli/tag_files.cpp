@@ -66,8 +66,10 @@ FileMeasured measure(const std::string& path, bool atOnce, bool keepBlocks) {
     }
     m.tagged = hasLevelTags(reader.metadata());
     try {
-        // Files measured at once: each on its own thread, in one lane.
-        m.loudness = fileLoudness(reader, false, atOnce ? 1 : 0, keepBlocks, {}, atOnce);
+        LoudnessReading reading;
+        reading.keepBlocks = keepBlocks;
+        reading.alone = atOnce;
+        m.loudness = fileLoudness(reader, reading);
     } catch (const CannotMeasure& e) {
         m.failure = cannotText("measure", path, e.what());
         return m;

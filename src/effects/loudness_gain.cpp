@@ -6,13 +6,6 @@
 
 namespace {
 
-double energyFactor(double db) {
-    const double amplitude = std::pow(10.0, db / 20.0);
-    return amplitude * amplitude; // as the gained samples' energies scale
-}
-
-double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
-
 // How far inside a stretch of gains a gain taken at its end is kept, so that the block
 // at the gate stays on its side when the gained samples are measured again.
 constexpr double kMarginDb = 1e-6;
@@ -25,7 +18,7 @@ constexpr double kMarginDb = 1e-6;
 // falls where a block crossing the gate drops the loudness), the end of a stretch that
 // comes nearest.
 double gainReaching(const std::vector<double>& blocks, double target, double plain) {
-    const double absolute = std::pow(10.0, (-70.0 + 0.691) / 10);
+    const double absolute = energyOfLufs(-70.0);
     std::vector<double> sorted;
     for (const double e : blocks)
         if (e > 0.0 && std::isfinite(e))
@@ -49,7 +42,7 @@ double gainReaching(const std::vector<double>& blocks, double target, double pla
         const auto j = std::size_t(
             std::lower_bound(sorted.begin() + std::ptrdiff_t(k), sorted.end(), relative) -
             sorted.begin());
-        const double loudness = lufsOf(above[j] / double(m - j)); // at a gain of 0 dB
+        const double loudness = lufsOfEnergy(above[j] / double(m - j)); // at a gain of 0 dB
         const double db = std::clamp(target - loudness, low + kMarginDb,
                                      std::max(low + kMarginDb, high - kMarginDb));
         const Best here{db, std::abs(db + loudness - target), std::abs(db - plain)};
@@ -62,13 +55,18 @@ double gainReaching(const std::vector<double>& blocks, double target, double pla
 
 } // namespace
 
+double gainedLoudness(const std::vector<double>& blocks, double db) {
+    const double amplitude = std::pow(10.0, db / 20.0);
+    return gatedLoudness({&blocks}, amplitude * amplitude); // as the gained samples' energies
+}
+
 std::optional<LoudnessGain> loudnessGain(const ProgrammeLevel& level, double targetLufs,
                                          std::optional<double> ceilingDbtp) {
     if (!std::isfinite(level.integrated))
         return std::nullopt;
     const std::vector<double> none;
     const std::vector<double>& blocks = level.blocks ? *level.blocks : none;
-    const auto gated = [&](double db) { return gatedLoudness({&blocks}, energyFactor(db)); };
+    const auto gated = [&](double db) { return gainedLoudness(blocks, db); };
     const double truePeakDb = 20.0 * std::log10(level.truePeak);
     LoudnessGain gain{targetLufs - level.integrated, false, 0.0, 0.0};
     // The plain gain holds where the blocks it moves across the gates leave the loudness

@@ -3,6 +3,7 @@
 #include "stats/loudness.h"
 
 #include <optional>
+#include <vector>
 
 // The one gain of a loudness normalization: the one that brings a sound's integrated
 // loudness to a target, as its blocks measure once gained (a gain moves blocks across the
@@ -14,6 +15,10 @@ struct LoudnessGain {
     double reachedLufs;  // the integrated loudness of the level's blocks gained
     double truePeakDbtp; // and its true peak gained
 };
+
+// The integrated loudness of a sound's 400 ms block energies once its samples are gained
+// by `db`.
+double gainedLoudness(const std::vector<double>& blocks, double db);
 
 // None for a sound with no integrated loudness (silence, or shorter than 400 ms).
 std::optional<LoudnessGain> loudnessGain(const ProgrammeLevel& level, double targetLufs,

@@ -1,17 +1,14 @@
 #include "engine/album_level.h"
 
 #include "base/failure_text.h"
-#include "base/samples.h"
 #include "base/threads_at_once.h"
-#include "engine/block_size.h"
 #include "engine/step_line.h"
 #include "engine/stream_apply.h"
 #include "sound_file/reader.h"
+#include "stats/file_loudness.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
-#include <stdexcept>
 
 namespace {
 
@@ -23,21 +20,15 @@ wavfx::Made<Loudness> measured(const std::string& path, bool asWindow, bool alon
         return {{}, cannotText("read", path, reader.error())};
     if (const std::string refusal = reader.rateRefusal(); !asWindow && !refusal.empty())
         return {{}, cannotText("read", path, refusal)};
-    const auto channels = asWindow ? std::size_t(1) : std::size_t(reader.channels());
-    const auto layout =
-        asWindow ? wavfx::Reader::Layout::Mixed : wavfx::Reader::Layout::Interleaved;
     try {
-        // One lane a channel: the files themselves are measured at once.
-        LoudnessMeter meter(
-            channels, asWindow ? kSampleRate : unsigned(reader.info().samplerate),
-            bs1770Channels(channels, asWindow ? std::nullopt : reader.channelMask(), false), 1,
-            true, alone);
-        std::vector<double> block(blockFramesFor(channels) * channels);
-        while (const std::size_t got = reader.read(block.data(), block.size() / channels, layout))
-            meter.add(block.data(), got);
+        LoudnessReading reading;
+        reading.asWindow = asWindow;
+        reading.keepBlocks = true;
+        reading.alone = alone;
+        Loudness loudness = fileLoudness(reader, reading);
         if (const std::string why = reader.readError(); !why.empty())
             return {{}, cannotText("read", path, why)};
-        return {meter.finish(), {}};
+        return {std::move(loudness), {}};
     } catch (const CannotMeasure& e) {
         return {{}, cannotText("measure", path, e.what())};
     } catch (const std::bad_alloc&) {

@@ -127,12 +127,8 @@ LoudnessChange loudnessChange(const Loudness& loudness, const EffectSettings& se
                           loudnessGain(settings.album ? *settings.album : programmeLevel(loudness),
                                        *settings.normalizeLufs, settings.truePeakCeiling),
                           settings.album, 0.0};
-    if (change.gain) {
-        // The sound's own blocks gained: within an album, not the album's figure.
-        const double amplitude = std::pow(10.0, change.gain->db / 20.0);
-        change.integratedLufsAfter =
-            gatedLoudness({&loudness.blockEnergies}, amplitude * amplitude);
-    }
+    if (change.gain) // the sound's own blocks gained: within an album, not the album's figure
+        change.integratedLufsAfter = gainedLoudness(loudness.blockEnergies, change.gain->db);
     return change;
 }
 
@@ -146,8 +142,8 @@ std::optional<ResultLevel> levelAfter(const std::optional<LoudnessChange>& chang
     ResultLevel level{change->integratedLufsAfter, measured[0].loudness->truePeak * amplitude,
                       std::nullopt};
     if (change->album)
-        level.album = ProgrammeLevel{change->gain->reachedLufs,
-                                     change->album->truePeak * amplitude, nullptr};
+        level.album =
+            ProgrammeLevel{change->gain->reachedLufs, change->album->truePeak * amplitude, nullptr};
     return level;
 }
 

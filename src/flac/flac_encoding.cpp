@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <string>
-#include <system_error>
 
 #include <unistd.h>
 
@@ -285,8 +285,8 @@ void FlacEncoding::hand(std::shared_ptr<Run> run) {
             for (unsigned i = 0; i < cores; ++i) {
                 try {
                     workers_.emplace_back([this] { work(); });
-                } catch (const std::system_error&) {
-                    break; // the system gives no more threads: fewer encode
+                } catch (const std::exception&) { // no thread, or no memory for one
+                    break;                        // fewer encode
                 }
             }
             alone_ = workers_.empty();

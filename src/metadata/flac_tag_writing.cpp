@@ -85,9 +85,9 @@ Failure copyFlacWithTags(int in, int out, const std::vector<Tag>& set) {
         return systemError("cannot read it");
     for (std::size_t i = 0; i < blocks.size(); ++i)
         head += blockBytes(blocks[i], i + 1 == blocks.size());
-    if (!writeFully(out, head.data(), head.size()) || !copyBytes(in, at, fileSize, out))
+    if (!writeFully(out, head.data(), head.size()))
         return systemError("cannot write it");
-    return {};
+    return copyBytes(in, at, fileSize, out);
 }
 
 } // namespace wavfx

@@ -15,7 +15,6 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -134,11 +133,6 @@ constexpr std::size_t kPrimer = 256;
 constexpr std::size_t kMostChannels = 64;
 constexpr unsigned long kLowestRate = 16, kHighestRate = 2822400;
 
-double energyOf(double lufs) {
-    return std::isinf(lufs) ? 0.0 : std::pow(10.0, (lufs + 0.691) / 10);
-}
-double lufsOf(double energy) { return -0.691 + 10 * std::log10(energy); }
-
 // Threads that each run their part of a step when the step starts, and tell when all
 // are done. A part that throws ends its step's part; the first exception is given to
 // whoever waits for the step.
@@ -153,8 +147,8 @@ class Crew {
         for (std::size_t i = 0; i < std::min(size, threads); ++i) {
             try {
                 threads_.emplace_back([this, i] { work(i); });
-            } catch (const std::system_error&) {
-                break; // the system gives no more threads: the caller runs the other parts
+            } catch (const std::exception&) { // no thread, or no memory for one
+                break;                        // the caller runs the other parts
             }
         }
         done_ = threads_.size();
@@ -234,7 +228,7 @@ class Crew {
 // those above -70 LUFS, then those above 20 LU below their mean, from the 10th to the
 // 95th percentile (nearest rank). 0 where none passes.
 double loudnessRange(std::vector<double> shortTerms) {
-    const double absolute = energyOf(-70.0);
+    const double absolute = energyOfLufs(-70.0);
     double sum = 0.0;
     std::size_t count = 0;
     for (const double e : shortTerms)
@@ -250,10 +244,15 @@ double loudnessRange(std::vector<double> shortTerms) {
     const auto at = [&](double p) {
         return shortTerms[std::size_t(std::lround(double(shortTerms.size() - 1) * p))];
     };
-    return lufsOf(at(0.95)) - lufsOf(at(0.10));
+    return lufsOfEnergy(at(0.95)) - lufsOfEnergy(at(0.10));
 }
 
 } // namespace
+
+double energyOfLufs(double lufs) {
+    return std::isinf(lufs) ? 0.0 : std::pow(10.0, (lufs + 0.691) / 10);
+}
+double lufsOfEnergy(double energy) { return -0.691 + 10 * std::log10(energy); }
 
 ProgrammeLevel programmeLevel(const Loudness& loudness) {
     return {loudness.integrated, loudness.truePeak,
@@ -261,7 +260,7 @@ ProgrammeLevel programmeLevel(const Loudness& loudness) {
 }
 
 double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergies, double factor) {
-    const double absolute = energyOf(-70.0);
+    const double absolute = energyOfLufs(-70.0);
     double sum = 0.0;
     std::uint64_t count = 0;
     for (const std::vector<double>* blocks : blockEnergies)
@@ -276,7 +275,7 @@ double gatedLoudness(const std::vector<const std::vector<double>*>& blockEnergie
         for (const double e : *blocks)
             if (e * factor >= relative)
                 sum += e * factor, ++count;
-    return count == 0 ? -HUGE_VAL : lufsOf(sum / double(count));
+    return count == 0 ? -HUGE_VAL : lufsOfEnergy(sum / double(count));
 }
 
 struct LoudnessMeter::Meters {
@@ -310,7 +309,9 @@ LoudnessMeter::LoudnessMeter(std::size_t channels, unsigned long rate,
                              const std::vector<int>& positions, std::size_t lanes, bool keepBlocks,
                              bool alone)
     : channels_(channels), rate_(rate),
-      lanes_(lanes ? lanes : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
+      lanes_(alone   ? 1
+             : lanes ? lanes
+                     : std::max<std::size_t>(1, (wavfx::usableCores() - 1) / channels)),
       keepBlocks_(keepBlocks), meters_(std::make_unique<Meters>()) {
     const CannotMeasure refused("libebur128 cannot measure " + std::to_string(channels) +
                                 (channels == 1 ? " channel" : " channels") + " at " +
@@ -408,7 +409,7 @@ void LoudnessMeter::measureProgramme() {
             ebur128_loudness_window(meters_->programme.get(), 100, &tenth) != EBUR128_SUCCESS)
             continue;
         Meters& m = *meters_;
-        m.tenths[m.ticks++ % 30] = energyOf(tenth);
+        m.tenths[m.ticks++ % 30] = energyOfLufs(tenth);
         const auto meanOfLast = [&](std::size_t n) {
             double sum = 0.0;
             for (std::size_t i = 0; i < n; ++i)
@@ -417,13 +418,13 @@ void LoudnessMeter::measureProgramme() {
         };
         if (m.ticks >= 4) {
             const double block = meanOfLast(4);
-            m.momentaryMax = std::max(m.momentaryMax, lufsOf(block));
+            m.momentaryMax = std::max(m.momentaryMax, lufsOfEnergy(block));
             if (keepBlocks_)
                 m.blocks.push_back(block);
         }
         if (m.ticks >= 30) {
             m.shortTerms.push_back(meanOfLast(30));
-            m.shortTermMax = std::max(m.shortTermMax, lufsOf(m.shortTerms.back()));
+            m.shortTermMax = std::max(m.shortTermMax, lufsOfEnergy(m.shortTerms.back()));
         }
     }
 }

@@ -48,6 +48,11 @@ struct ProgrammeLevel {
     std::shared_ptr<const std::vector<double>> blocks;
 };
 
+// The loudness in LUFS of a mean weighted energy (minus infinity for none), and the
+// energy of a loudness (none for minus infinity), as BS.1770 relates them.
+double lufsOfEnergy(double energy);
+double energyOfLufs(double lufs);
+
 // A sound's level, from its figures measured with their blocks kept.
 ProgrammeLevel programmeLevel(const Loudness& loudness);
 
@@ -73,8 +78,8 @@ class LoudnessMeter {
   public:
     // `lanes` 0: as many as the cores the process may use leave to each channel.
     // `keepBlocks`: the figures keep the sound's block energies. `alone`: every part is
-    // measured on the caller's thread, no crew started (for sounds measured at once,
-    // each on a thread of its own).
+    // measured on the caller's thread, in one lane, no crew started (for sounds measured
+    // at once, each on a thread of its own).
     // Throws CannotMeasure for a rate or channel count libebur128 refuses.
     LoudnessMeter(std::size_t channels, unsigned long rate, const std::vector<int>& positions,
                   std::size_t lanes = 0, bool keepBlocks = false, bool alone = false);
